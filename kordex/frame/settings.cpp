@@ -67,6 +67,7 @@ LibrarySettings LoadSettings(platform::ProfileFile& p, const std::string& librar
     s.maskAutoBPMBright = ReadCapped(p, "MaskAutoBPMBright", "A??_?????", kMaskCapacity);
     s.comPort = p.ReadInt("ComPort", 0);
     s.comPortBaud = p.ReadInt("ComPortBaud", 0);
+    s.comPortDevice = ReadCapped(p, "ComPortDevice", "", kHomeDirCapacity);
     s.getImagePreView = p.ReadInt("GetImagePreView", 1);
     s.pid = ReadCapped(p, "PID", "2001", kPidCapacity);
     s.vReset = p.ReadInt("VReset", 330);
@@ -132,6 +133,7 @@ void WriteSettings(platform::ProfileFile& p, const LibrarySettings& s)
     p.WriteString("MaskAutoBPMBright", s.maskAutoBPMBright);
     p.WriteInt("ComPort", s.comPort);
     p.WriteInt("ComPortBaud", s.comPortBaud);
+    p.WriteString("ComPortDevice", s.comPortDevice);
     p.WriteInt("GetImagePreView", s.getImagePreView);
     p.WriteInt("VReset", s.vReset);
     p.WriteInt("RCCutOff", s.rcCutOff);

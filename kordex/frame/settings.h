@@ -49,6 +49,9 @@ struct LibrarySettings {
     std::string maskAutoBPMBright = "A??_?????";
     int comPort = 0;
     int comPortBaud = 0;
+    // The serial console's device node, when it is not /dev/ttyS<ComPort - 1>
+    // (a USB serial adapter: "/dev/ttyUSB0"). Empty: derived from ComPort.
+    std::string comPortDevice;
     int getImagePreView = 1;
     std::string pid = "2001";
     int vReset = 330;
