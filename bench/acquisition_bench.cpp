@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "acquisition/stream_writer.h"
-#include "acquisition/transport_stream.h"
+#include "acquisition/readout/stream_writer.h"
+#include "acquisition/readout/transport_stream.h"
 
 namespace {
 

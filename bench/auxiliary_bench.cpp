@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "acquisition/intraoral_phantom.h"
+#include "acquisition/virtual_sensor/intraoral_phantom.h"
 #include "platform/profile_file.h"
 #include "processing/auxiliary/internal_chain.h"
 

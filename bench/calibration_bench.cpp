@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "calibration/bad_pixel_map.h"
-#include "calibration/calibration_step.h"
-#include "calibration/despeckle_step.h"
-#include "calibration/gain_step.h"
-#include "calibration/offset_step.h"
+#include "calibration/chain/bad_pixel_map.h"
+#include "calibration/chain/calibration_step.h"
+#include "calibration/chain/despeckle_step.h"
+#include "calibration/chain/gain_step.h"
+#include "calibration/chain/offset_step.h"
 
 namespace {
 

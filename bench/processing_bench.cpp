@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "calibration/image_despeckle.h"
+#include "processing/image_despeckle.h"
 #include "processing/box_smooth.h"
 #include "processing/final_contrast.h"
 #include "processing/grey_remap.h"

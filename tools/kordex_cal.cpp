@@ -33,13 +33,13 @@
 #include <string>
 #include <vector>
 
-#include "calibration/auto_bad_pixel_map.h"
-#include "calibration/bad_pixel_map.h"
-#include "calibration/cal_preview.h"
-#include "calibration/calibration_frame_names.h"
-#include "calibration/frame_recording.h"
-#include "calibration/gain_point_generation.h"
-#include "calibration/trimmed_mode.h"
+#include "calibration/set/auto_bad_pixel_map.h"
+#include "calibration/chain/bad_pixel_map.h"
+#include "calibration/set/cal_preview.h"
+#include "calibration/set/calibration_frame_names.h"
+#include "calibration/set/frame_recording.h"
+#include "calibration/set/gain_point_generation.h"
+#include "calibration/set/trimmed_mode.h"
 #include "frame/library.h"
 #include "kordex.h"
 #include "platform/paths.h"

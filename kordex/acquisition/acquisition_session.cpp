@@ -23,7 +23,7 @@
 #include <thread>
 
 #include "acquisition/device_discovery.h"
-#include "acquisition/readout.h"
+#include "acquisition/readout/readout.h"
 #include "acquisition/sensor_link.h"
 #include "acquisition/time_constants.h"
 #include "acquisition/vendor_requests.h"

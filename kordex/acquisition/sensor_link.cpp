@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
-#include "acquisition/usb_link.h"
-#include "acquisition/virtual_sensor.h"
+#include "acquisition/usb/usb_link.h"
+#include "acquisition/virtual_sensor/virtual_sensor.h"
 #include "frame/settings.h"
 #include "platform/text.h"
 

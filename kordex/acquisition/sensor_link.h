@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/transport_stream.h"
+#include "acquisition/readout/transport_stream.h"
 
 namespace kordex {
 

@@ -6,10 +6,10 @@
 #include "processing/processing_driver.h"
 
 
-#include "calibration/calibration_step.h"
-#include "calibration/image_despeckle.h"
-#include "calibration/image_folder.h"
-#include "calibration/outline_mask.h"
+#include "calibration/chain/calibration_step.h"
+#include "processing/image_despeckle.h"
+#include "frame/image_folder.h"
+#include "frame/outline_mask.h"
 #include "frame/frame_files.h"
 #include "frame/library.h"
 #include "platform/exact_math.h"

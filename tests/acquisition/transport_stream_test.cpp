@@ -5,9 +5,9 @@
 #include <random>
 #include <vector>
 
-#include "acquisition/readout.h"
-#include "acquisition/stream_writer.h"
-#include "acquisition/transport_stream.h"
+#include "acquisition/readout/readout.h"
+#include "acquisition/readout/stream_writer.h"
+#include "acquisition/readout/transport_stream.h"
 
 namespace kordex {
 namespace {

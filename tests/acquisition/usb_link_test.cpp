@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "acquisition/stream_writer.h"
+#include "acquisition/readout/stream_writer.h"
 #include "kordex.h"
 #include "support/bind_symbol.h"
 #include "support/temp_dir.h"

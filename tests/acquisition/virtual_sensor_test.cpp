@@ -5,10 +5,10 @@
 #include <chrono>
 #include <thread>
 
-#include "acquisition/sensor_model.h"
-#include "acquisition/transport_stream.h"
+#include "acquisition/virtual_sensor/sensor_model.h"
+#include "acquisition/readout/transport_stream.h"
 #include "acquisition/vendor_requests.h"
-#include "acquisition/virtual_sensor.h"
+#include "acquisition/virtual_sensor/virtual_sensor.h"
 
 namespace kordex {
 namespace {

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "calibration/auto_bad_pixel_map.h"
-#include "calibration/local_mean.h"
-#include "calibration/trimmed_mode.h"
+#include "calibration/set/auto_bad_pixel_map.h"
+#include "calibration/set/local_mean.h"
+#include "calibration/set/trimmed_mode.h"
 #include "calibration_set_fixture.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <numeric>
 #include <random>
 
-#include "calibration/auxiliary_despeckle.h"
-#include "calibration/bad_pixel_correction.h"
-#include "calibration/bad_pixel_map.h"
-#include "calibration/box_mean.h"
-#include "calibration/outline_mask.h"
+#include "calibration/chain/auxiliary_despeckle.h"
+#include "calibration/chain/bad_pixel_correction.h"
+#include "calibration/chain/bad_pixel_map.h"
+#include "frame/box_mean.h"
+#include "frame/outline_mask.h"
 #include "step_fixture.h"
 
 namespace {

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/sensor_model.h"
-#include "acquisition/virtual_sensor_settings.h"
-#include "calibration/frame_recording.h"
+#include "acquisition/virtual_sensor/sensor_model.h"
+#include "acquisition/virtual_sensor/virtual_sensor_settings.h"
+#include "calibration/set/frame_recording.h"
 #include "frame/library.h"
 #include "kordex.h"
 #include "support/temp_dir.h"

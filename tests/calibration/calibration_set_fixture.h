@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "calibration/calibration_set_context.h"
+#include "calibration/set/calibration_set_context.h"
 #include "frame/log.h"
 #include "frame/settings.h"
 #include "support/temp_dir.h"

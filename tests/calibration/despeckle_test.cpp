@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <random>
 
-#include "calibration/despeckle_step.h"
-#include "calibration/image_despeckle.h"
+#include "calibration/chain/despeckle_step.h"
+#include "processing/image_despeckle.h"
 #include "step_fixture.h"
 
 namespace {

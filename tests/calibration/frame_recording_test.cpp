@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "calibration/frame_recording.h"
+#include "calibration/set/frame_recording.h"
 #include "frame/library.h"
 #include "kordex.h"
 #include "support/temp_dir.h"

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "calibration/cal_preview.h"
-#include "calibration/calibration_frame_names.h"
-#include "calibration/gain_point_generation.h"
+#include "calibration/set/cal_preview.h"
+#include "calibration/set/calibration_frame_names.h"
+#include "calibration/set/gain_point_generation.h"
 #include "calibration_set_fixture.h"
 
 namespace {

@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-#include "calibration/gain_curves.h"
-#include "calibration/gain_points.h"
-#include "calibration/gain_step.h"
-#include "calibration/neville.h"
+#include "calibration/chain/gain_curves.h"
+#include "calibration/chain/gain_points.h"
+#include "calibration/chain/gain_step.h"
+#include "calibration/chain/neville.h"
 #include "platform/text.h"
 #include "step_fixture.h"
 

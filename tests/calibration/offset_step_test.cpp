@@ -1,8 +1,8 @@
 // Offset step, negative-pixel shift, clip and saturation replacement.
 #include <gtest/gtest.h>
 
-#include "calibration/offset_step.h"
-#include "calibration/replacement_step.h"
+#include "calibration/chain/offset_step.h"
+#include "calibration/chain/replacement_step.h"
 #include "step_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "calibration/calibration_step.h"
+#include "calibration/chain/calibration_step.h"
 #include "frame/settings.h"
 #include "support/temp_dir.h"
 

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "acquisition/transport_stream.h"
+#include "acquisition/readout/transport_stream.h"
 
 namespace {
 

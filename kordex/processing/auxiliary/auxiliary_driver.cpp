@@ -11,8 +11,8 @@
 #include <exception>
 #include <string>
 
-#include "calibration/image_folder.h"
-#include "calibration/outline_mask.h"
+#include "frame/image_folder.h"
+#include "frame/outline_mask.h"
 #include "frame/frame_files.h"
 #include "frame/library.h"
 #include "platform/text.h"
