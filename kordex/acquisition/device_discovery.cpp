@@ -37,21 +37,26 @@ DiscoveryResult DiscoverAndOpen(SensorLink& link, int productId)
         result.message = kMsgNoDriver;
         return result;
     }
-    for (std::size_t i = 0;; ++i) {
-        result.index = static_cast<int>(i);
-        if (i >= interfaces.size()) {
-            result.message = kMsgNoInterface;
-            return result;
-        }
-        if (!interfaces[i].readable) {
+    // A device whose product id is known to be another one is no interface
+    // of this sensor: it is neither counted nor can it stop the walk, whatever
+    // its port path.
+    int counted = 0;
+    for (std::size_t i = 0; i < interfaces.size(); ++i) {
+        const DeviceInterface& device = interfaces[i];
+        if (device.productId >= 0 && device.productId != productId) continue;
+        result.index = counted++;
+        if (!device.readable) {
             result.message = kMsgWrongInterface;
             return result;
         }
-        if (!PathMatchesProductId(interfaces[i].path, productId)) continue;
-        result.path = interfaces[i].path;
+        if (!PathMatchesProductId(device.path, productId)) continue;
+        result.path = device.path;
         if (!link.Open(static_cast<int>(i), &result.why)) result.message = kMsgDeviceUsed;
         return result;
     }
+    result.index = counted;
+    result.message = kMsgNoInterface;
+    return result;
 }
 
 }  // namespace kordex

@@ -47,6 +47,9 @@ struct PageBlock {
 struct DeviceInterface {
     bool readable = true;  // false: the device path could not be read
     std::string path;      // "usb#VID_%04X&PID_%04X#%03d-%s" (vendor, product, bus, port path)
+    // The product id when the link knows it apart from the path (the USB
+    // link reads it from the device descriptor); -1 when only the path tells.
+    int productId = -1;
 };
 
 enum class ReadState { Pending, Complete, Failed };

@@ -46,6 +46,12 @@ constexpr const char* kSensorDescriptors =
     "090219000101008032"
     "090400000001ff000000"
     "07058102000200";
+// The same maker's device of another product (PID 0x2002).
+constexpr const char* kSameVendorOtherProductDescriptors =
+    "120100020000004009120220000100000001"
+    "090219000101008032"
+    "090400000001ff000000"
+    "07058102000200";
 constexpr const char* kOtherDescriptors =
     "12010002000000406d042bc5000100000001"
     "090219000101008032"
@@ -294,9 +300,9 @@ protected:
         ASSERT_TRUE(umockdev_testbed_attach_ioctl(testbed_, "/dev/bus/usb/001/001", handler_, nullptr));
         ASSERT_TRUE(umockdev_testbed_add_from_string(testbed_, DeviceText(1, kSensorDescriptors).c_str(), nullptr));
     }
-    void AddOtherDevice()
+    void AddOtherDevice(const char* descriptors = kOtherDescriptors)
     {
-        ASSERT_TRUE(umockdev_testbed_add_from_string(testbed_, DeviceText(2, kOtherDescriptors).c_str(), nullptr));
+        ASSERT_TRUE(umockdev_testbed_add_from_string(testbed_, DeviceText(2, descriptors).c_str(), nullptr));
     }
     void Load(const std::string& settings = "")
     {
@@ -359,15 +365,33 @@ TEST_F(UsbLinkTest, NoSensorConnected)
     EXPECT_EQ(rec_.Texts(), std::vector<std::string>{"ERR: PID2001 no interface #0 (check connection)"});
 }
 
-TEST_F(UsbLinkTest, AnUnrelatedDeviceBeforeTheSensorIsNotCounted)
+// Another maker's device, or the same maker's other product, listed before
+// the sensor: neither counts as an interface of the sensor.
+class UsbLinkOtherDeviceTest : public UsbLinkTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(UsbLinkOtherDeviceTest, ADeviceBeforeTheSensorIsNotCounted)
 {
-    AddOtherDevice();
+    AddOtherDevice(GetParam());
     AddSensor();
     Load();
     AcqStatus* acq = Connect(0);
     ASSERT_NE(acq, nullptr) << Reports();
     EXPECT_TRUE(rec_.Has("device PID 2001 interface 0 connection OK")) << Reports();
     close_(acq);
+}
+
+INSTANTIATE_TEST_SUITE_P(OtherDevices, UsbLinkOtherDeviceTest,
+                         testing::Values(kOtherDescriptors, kSameVendorOtherProductDescriptors),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return info.param == kOtherDescriptors ? "OtherMaker" : "SameMakerOtherProduct";
+                         });
+
+TEST_F(UsbLinkTest, TheMakersOtherProductAloneIsNoInterface)
+{
+    AddOtherDevice(kSameVendorOtherProductDescriptors);
+    Load();
+    EXPECT_EQ(Connect(0), nullptr);
+    EXPECT_EQ(rec_.Texts(), std::vector<std::string>{"ERR: PID2001 no interface #0 (check connection)"});
 }
 
 TEST_F(UsbLinkTest, ClaimedElsewhere)

@@ -93,13 +93,14 @@ public:
             std::uint8_t ports[8];
             const int portCount = libusb_get_port_numbers(device, ports, sizeof ports);
             if (portCount < 0) {
-                interfaces->push_back({false, std::string()});
+                interfaces->push_back({false, std::string(), d.idProduct});
                 continue;
             }
             std::string portPath;
             for (int p = 0; p < portCount; ++p) portPath += platform::Format(p == 0 ? "%u" : ".%u", ports[p]);
             interfaces->push_back({true, platform::Format("usb#VID_%04X&PID_%04X#%03d-%s", d.idVendor, d.idProduct,
-                                                          libusb_get_bus_number(device), portPath.c_str())});
+                                                          libusb_get_bus_number(device), portPath.c_str()),
+                                   d.idProduct});
         }
         return true;
     }
