@@ -57,6 +57,8 @@ struct JobKind {
     const char* closedByTimeoutText;  // ... and when the wait timed out
     int abortMessage;                 // message number of the abort report
     bool refreshKeepsText;            // a report without text leaves the record's text
+    int errorCode;                    // the code of the kind's error reports
+    const char* failedText;           // the error when the worker cannot go on ("%s": why)
 };
 
 // Where a record keeps its words.
@@ -108,14 +110,23 @@ public:
         Deliver(kind, code, text);
     }
 
-    // Frees the slot and starts body on the worker. Throws std::system_error
-    // when no thread can be started (the running word is then 0 again).
+    // Frees the slot and starts body on the worker; body holds the job (the
+    // worker's share of it). Throws std::system_error when no thread can be
+    // started (the running word is then 0 again). When body cannot go on
+    // (no memory for a working image) the job ends with the kind's error
+    // report instead of taking the process down.
     void Launch(std::function<int()> body)
     {
         Lib().lockSlots.SetFree(kind_->slot);
         StoreWord(RunningWord(), 1);
         try {
-            worker_ = std::make_unique<WorkerThread>(std::move(body));
+            worker_ = std::make_unique<WorkerThread>([this, body = std::move(body)] {
+                try {
+                    return body();
+                } catch (const std::exception& e) {
+                    return Failed(e.what());
+                }
+            });
         } catch (...) {
             StoreWord(RunningWord(), 0);
             throw;
@@ -160,6 +171,19 @@ public:
     }
 
 private:
+    // The worker's end after an exception: the failure word, the error
+    // report, the running word 0.
+    int Failed(const char* why) noexcept
+    {
+        StoreWord(AbortWord(), -1);
+        try {
+            Report(KX_REPORT_ERROR, kind_->errorCode, platform::Format(kind_->failedText, why));
+        } catch (...) {
+        }
+        WorkerEnded();
+        return -1;
+    }
+
     // Stores the report into the record, logs it and dispatches it. The
     // caller holds the report lock.
     void Deliver(int kind, int code, const std::string& text)

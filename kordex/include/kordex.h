@@ -242,7 +242,9 @@ KX_API AcqStatus* KXACQ_Connect(int32_t flags, KX_Callback callback, void* conte
  * n exceed the frame height h" a stream taller than the frame. The rows of the
  * frame are written as their pages arrive. Returns 1, or 0 for a handle that
  * is not the library's record, a failed start request or a read-out that
- * cannot be started ("Can't start the read-out: ..."). */
+ * cannot be started ("Can't start the read-out: ..."). A read-out without
+ * memory for its pages or its frame ends with the error "Can't read the
+ * frame: std::bad_alloc". */
 KX_API int32_t KXACQ_StartFrame(AcqStatus* handle);
 /* Asks the running acquisition to stop: reports the error "Abort acquisition"
  * (event 1) and ends the read-out without a final report. Any thread may
@@ -308,12 +310,14 @@ KX_API int32_t KXC_SetCalibrationDirectory(const char* path);
  * thread (or a band thread), never twice at once; may be NULL. Reports: kind
  * 0/1 information, 2 error; code 21 start, progress (no text; progress holds
  * the per cent of the steps 0..100) and "Calibration done" (progress 255),
- * 20 step messages, 1 "Abort calibration", 2 closed.
+ * 20 step messages, 1 "Abort calibration", 2 closed. A worker that runs out
+ * of memory ends with the error (2, 20) "Calibration failed: std::bad_alloc".
  * context: kept in the record for the caller.
  * frame: the caller's FrameWidth x FrameHeight frame of signed 16-bit pixels;
  * it must stay valid until KXC_Close returns.
  * Returns the job record (owned by the library until KXC_Close), or NULL when
- * frame is NULL or the worker cannot be started (an error line is logged). */
+ * frame is NULL, there is no memory for the job's copy of the frame or the
+ * worker cannot be started (an error line is logged). */
 KX_API CalibrationJob* KXC_Process(uint32_t flags, KX_Callback callback, void* context, int16_t* frame);
 /* Asks the job to stop at its next step or row; reports "Abort calibration"
  * while it runs. Returns 0 for NULL (or a record that is not a job), else 1. */
@@ -362,8 +366,12 @@ KX_API void KXC_Close(CalibrationJob* job);
  *   "Aux IP can't find procedure PostPrc in the DLL" or "Aux IP internal
  *   fault". The cut-off corners of a sensor with Descramble 3 are filled
  *   smoothly for the processor and set to 0 after a success.
+ *   A standard job whose worker runs out of memory ends with the error
+ *   (2, -20) "IP failed: std::bad_alloc"; an auxiliary one with "Aux IP
+ *   internal fault".
  * Returns the job record, owned by the library until KXIP_Close, or NULL
- * (no image, a refused mode, or no thread could be started; logged). */
+ * (no image, a refused mode, no memory for the job's copy of the image, or
+ * no thread could be started; logged). */
 KX_API ProcessingJob* KXIP_Process(int32_t flags, KX_Callback callback, void* window, int16_t* image, int32_t mode);
 /* Requests the abort: 0 for NULL (or an unknown record), else 1. While the
  * worker runs it reports "Abort IP" (kind 2, code 1); an aborted auxiliary

@@ -32,7 +32,8 @@ void DispatchProcessingReport(ProcessingJob* job)
 }  // namespace
 
 const JobKind kStandardJob = {static_cast<int>(Slot::Processing), kProcessingCloseTimeoutMs, "IP closed",
-                              "WRN: IP closed by timeout", kMsgAbortIp, true};
+                              "WRN: IP closed by timeout", kMsgAbortIp, true, KX_EVENT_ERROR,
+                              "IP failed: %s"};
 
 ProcessingRun::ProcessingRun() : WorkerJob(kStandardJob, &DispatchProcessingReport), worker(&RunProcessing) {}
 

@@ -58,7 +58,10 @@ void ReportLinesBeyond(const Report& report, const StreamTracking& t, int height
 
 }  // namespace
 
-int RunReadout(const ReadoutJob& job)
+namespace {
+
+// The read-out proper, once the page block is this read-out's.
+int ReadFrame(const ReadoutJob& job)
 {
     AcquisitionSession& session = *job.session;
     AcquisitionConnection& connection = *job.connection;
@@ -66,10 +69,6 @@ int RunReadout(const ReadoutJob& job)
     auto report = [&](int kind, int event, const std::string& text, const FrameProgress* progress = nullptr) {
         session.ReportOn(connection, kind, event, 3, text, progress);
     };
-    if (session.pageBlockInUse.exchange(true)) {
-        report(KX_REPORT_ERROR, KX_EVENT_MESSAGE, kSimultaneousText);
-        return -1;
-    }
     RequestThreadPriority(kAboveNormalPriority);
     const std::uint64_t startTick = platform::TickCountMs();
     SensorLink& link = *job.link;
@@ -236,6 +235,34 @@ int RunReadout(const ReadoutJob& job)
         }
     }
     return status;
+}
+
+}  // namespace
+
+int RunReadout(const ReadoutJob& job)
+{
+    AcquisitionSession& session = *job.session;
+    auto report = [&](const std::string& text) {
+        session.ReportOn(*job.connection, KX_REPORT_ERROR, KX_EVENT_MESSAGE, 3, text, nullptr);
+    };
+    if (session.pageBlockInUse.exchange(true)) {
+        report(kSimultaneousText);
+        return -1;
+    }
+    // Memory for the frame or the pages that cannot be had ends this frame
+    // with an error; the pages queued so far are cancelled and the page block
+    // is free for the next frame.
+    try {
+        return ReadFrame(job);
+    } catch (const std::exception& e) {
+        job.link->CancelReads();
+        session.pageBlockInUse.store(false);
+        try {
+            report(platform::Format("Can't read the frame: %s", e.what()));
+        } catch (...) {
+        }
+        return -1;
+    }
 }
 
 }  // namespace kordex

@@ -78,7 +78,8 @@ void ReleaseOutlineMask(CalibrationRun& run)
 }  // namespace
 
 const JobKind kCalibrationJob = {static_cast<int>(Slot::Calibration), kCalibrationCloseTimeoutMs,
-                                 "Calibration closed", "WRN: Calibration closed by time-out", kMsgAbortCalibration, false};
+                                 "Calibration closed", "WRN: Calibration closed by time-out", kMsgAbortCalibration, false,
+                                 KX_EVENT_MESSAGE, "Calibration failed: %s"};
 
 CalibrationRun::CalibrationRun() : WorkerJob(kCalibrationJob, &DispatchCalibrationReport) {}
 

@@ -59,7 +59,8 @@ int RunProcessor(ProcessingRun& run, const StageContext& ctx, const std::string&
 }  // namespace
 
 const JobKind kAuxiliaryJob = {static_cast<int>(Slot::AuxProcessing), kAuxiliaryCloseTimeoutMs, "Aux IP closed",
-                               "WRN: Aux IP closed by timeout", kMsgAbortIp, true};
+                               "WRN: Aux IP closed by timeout", kMsgAbortIp, true, KX_EVENT_ERROR,
+                               "Aux IP failed: %s"};
 
 std::shared_ptr<ProcessingRun> PrepareAuxiliary(std::int32_t flags, KX_Callback callback, void* window,
                                                 std::int16_t* image, int mode)

@@ -1,0 +1,210 @@
+// The exports when the memory for a frame cannot be had: this program's own
+// operator new, which the library reaches through the process's symbol
+// lookup, refuses large requests on demand. Every export that needs a
+// frame-sized buffer reports the failure and returns its failure value;
+// nothing throws out of the library, and the library works again once the
+// memory is there.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kordex.h"
+#include "platform/text.h"
+#include "support/bind_symbol.h"
+#include "support/failing_allocations.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using test_support::ReadText;
+using test_support::TempDir;
+using test_support::WriteText;
+
+constexpr int W = 910, H = 688;
+
+// The acquisition's last report, and a bounded wait for the frame's end.
+class Recorder {
+public:
+    static int32_t Callback(void* record)
+    {
+        auto* acq = static_cast<AcqStatus*>(record);
+        auto* self = static_cast<Recorder*>(acq->context);
+        std::lock_guard<std::mutex> lock(self->mutex_);
+        self->kind_ = acq->kind;
+        self->text_ = acq->text;
+        if (acq->kind == KX_REPORT_ERROR || (acq->event == KX_EVENT_PROGRESS && acq->progress == 255)) self->ended_ = true;
+        self->changed_.notify_all();
+        return 0;
+    }
+    bool WaitForEnd()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(20), [this] { return ended_; });
+    }
+    int Kind()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return kind_;
+    }
+    std::string Text()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return text_;
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ended_ = false;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool ended_ = false;
+    int kind_ = -1;
+    std::string text_;
+};
+// Above every text and record the library allocates, below a frame.
+constexpr std::size_t kLargeRequest = 256 * 1024;
+
+class AllocationFailureTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.Ok());
+        setenv("KORDEX_SENSOR_LINK", "virtual", 1);
+        setenv("KORDEX_TEST_TIME_SCALE", "0.05", 1);
+        WriteText(dir_.File("kordex.ini"),
+                  platform::Format("[Settings]\nHomeDir=%s\nFrameWidth=%d\nFrameHeight=%d\n[IP1]\nCaption=x\n"
+                                   "[IP301]\nCaption=y\n",
+                                   dir_.Path().c_str(), W, H));
+        setenv("KORDEX_INI", dir_.File("kordex.ini").c_str(), 1);
+        handle_ = dlopen(KORDEX_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle_, nullptr) << dlerror();
+        Bind<void (*)(const char*, int32_t, const char*)>("KX_LogOpen")(nullptr, 1, "memory");
+    }
+    void TearDown() override
+    {
+        test_support::g_failAllocationsFrom = 0;
+        test_support::g_failOnOtherThreads = false;
+        if (handle_) dlclose(handle_);
+        unsetenv("KORDEX_SENSOR_LINK");
+        unsetenv("KORDEX_TEST_TIME_SCALE");
+    }
+    template <typename F>
+    F Bind(const char* name)
+    {
+        return test_support::BindSymbol<F>(handle_, name);
+    }
+    std::string Log()
+    {
+        Bind<void (*)()>("KX_LogFlush")();
+        return ReadText(dir_.File("Log/memory00.log"));
+    }
+
+    TempDir dir_;
+    void* handle_ = nullptr;
+    Recorder rec_;
+};
+
+TEST_F(AllocationFailureTest, JobsWithoutMemoryForTheirFrameAreRefusedAndTheNextOneRuns)
+{
+    auto calibrate = Bind<CalibrationJob* (*)(uint32_t, KX_Callback, void*, int16_t*)>("KXC_Process");
+    auto closeCalibration = Bind<void (*)(CalibrationJob*)>("KXC_Close");
+    auto process = Bind<ProcessingJob* (*)(int32_t, KX_Callback, void*, int16_t*, int32_t)>("KXIP_Process");
+    auto closeProcessing = Bind<void (*)(ProcessingJob*)>("KXIP_Close");
+    std::vector<std::int16_t> frame(static_cast<std::size_t>(W) * H, 1000);
+
+    test_support::g_failAllocationsFrom = kLargeRequest;
+    EXPECT_EQ(calibrate(0, nullptr, nullptr, frame.data()), nullptr);
+    EXPECT_EQ(process(0, nullptr, nullptr, frame.data(), 1), nullptr);
+    EXPECT_EQ(process(0, nullptr, nullptr, frame.data(), 301), nullptr);
+    test_support::g_failAllocationsFrom = 0;
+    const std::string log = Log();
+    EXPECT_NE(log.find("ERR: Can't start calibration: std::bad_alloc"), std::string::npos) << log;
+    EXPECT_NE(log.find("ERR: Can't start image processing: std::bad_alloc"), std::string::npos) << log;
+
+    CalibrationJob* job = calibrate(0, nullptr, nullptr, frame.data());
+    ASSERT_NE(job, nullptr);
+    closeCalibration(job);
+    ProcessingJob* ip = process(0, nullptr, nullptr, frame.data(), 1);
+    ASSERT_NE(ip, nullptr);
+    closeProcessing(ip);
+}
+
+TEST_F(AllocationFailureTest, AWorkerWithoutMemoryEndsItsJobWithAnError)
+{
+    // The exports copy the caller's frame on the caller's thread; the
+    // workers' own buffers cannot be had. Each job ends with an error
+    // report, and the caller can close it.
+    auto calibrate = Bind<CalibrationJob* (*)(uint32_t, KX_Callback, void*, int16_t*)>("KXC_Process");
+    auto closeCalibration = Bind<void (*)(CalibrationJob*)>("KXC_Close");
+    auto process = Bind<ProcessingJob* (*)(int32_t, KX_Callback, void*, int16_t*, int32_t)>("KXIP_Process");
+    auto closeProcessing = Bind<void (*)(ProcessingJob*)>("KXIP_Close");
+    auto running = [](const volatile int32_t* word) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (*word != 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return *word;
+    };
+    std::vector<std::int16_t> frame(static_cast<std::size_t>(W) * H, 1000);
+    test_support::g_failOnOtherThreads = true;
+    test_support::g_failAllocationsFrom = kLargeRequest;
+    // Offset and gain need their own frames; processing mode 1 and the
+    // internal auxiliary chain need their working images.
+    CalibrationJob* job = calibrate(0x0F, nullptr, nullptr, frame.data());
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(running(&job->runningWord), 0);
+    EXPECT_EQ(job->kind, KX_REPORT_ERROR);
+    EXPECT_EQ(std::string(job->text), "Calibration failed: std::bad_alloc");
+    closeCalibration(job);
+    const struct {
+        int mode;
+        const char* text;
+    } cases[] = {{1, "IP failed: std::bad_alloc"}, {301, "Aux IP internal fault"}};  // 301: its message 331
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ProcessingJob* ip = process(7, nullptr, nullptr, frame.data(), c.mode);
+        ASSERT_NE(ip, nullptr);
+        EXPECT_EQ(running(&ip->runningState), 0);
+        EXPECT_EQ(ip->kind, KX_REPORT_ERROR);
+        EXPECT_EQ(ip->code, KX_EVENT_ERROR);
+        EXPECT_EQ(std::string(ip->text), c.text);
+        closeProcessing(ip);
+    }
+}
+
+TEST_F(AllocationFailureTest, AReadOutWithoutMemoryForItsFrameEndsWithAnError)
+{
+    // The read-out thread needs its frame-sized buffers once it runs: without
+    // them the frame ends with an error report, and the next one is taken.
+    auto connect = Bind<AcqStatus* (*)(int32_t, KX_Callback, void*, int16_t*, int32_t)>("KXACQ_Connect");
+    auto start = Bind<int32_t (*)(AcqStatus*)>("KXACQ_StartFrame");
+    auto close = Bind<void (*)(AcqStatus*)>("KXACQ_Close");
+    std::vector<std::int16_t> frame(static_cast<std::size_t>(W) * H);
+    for (const bool fail : {true, false}) {
+        SCOPED_TRACE(fail ? "without memory" : "with memory again");
+        AcqStatus* acq = connect(0, &Recorder::Callback, &rec_, frame.data(), 0);
+        ASSERT_NE(acq, nullptr);
+        test_support::g_failAllocationsFrom = fail ? kLargeRequest : 0;
+        ASSERT_EQ(start(acq), 1);
+        ASSERT_TRUE(rec_.WaitForEnd());
+        test_support::g_failAllocationsFrom = 0;
+        EXPECT_EQ(rec_.Kind(), fail ? KX_REPORT_ERROR : KX_REPORT_INFO) << rec_.Text();
+        if (fail) {
+            EXPECT_EQ(rec_.Text(), "ERR: Can't read the frame: std::bad_alloc");
+        }
+        close(acq);
+        EXPECT_EQ(std::string(acq->text), "Acquisition closed");
+        rec_.Clear();
+    }
+}
+
+}  // namespace
