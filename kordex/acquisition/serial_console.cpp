@@ -114,6 +114,7 @@ bool WriteAll(int fd, int wakeFd, std::string_view text)
         if (n < 0 && errno != EAGAIN) return false;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return false;
+        // poll takes an int: long waits go in steps of a minute.
         pollfd fds[2] = {{wakeFd, POLLIN, 0}, {fd, POLLOUT, 0}};
         const int ready = ::poll(fds, 2, static_cast<int>(std::min<std::int64_t>(left, 60000)));
         if (ready < 0 && errno != EINTR) return false;

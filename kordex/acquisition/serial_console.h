@@ -45,9 +45,9 @@
 // outlive it; the library's unload waits for every worker before closing
 // the log.
 //
-// Sends: a command is written whole or given up on; waiting for room in the
-// output queue lasts at most 1000 ms per byte plus 1000 ms, and Close cuts
-// the wait short.
+// Sends: a command is written whole or logged with "?"; waiting for room in
+// the output queue lasts at most 1000 ms per byte plus 1000 ms, and Close
+// cuts the wait short.
 #pragma once
 
 #include <cstddef>

@@ -3,9 +3,9 @@
 //
 // Start-up: the settings file is located and read, the geometry derived, the
 // message-table thread started and the title of the library's boxes set.
-// Shutdown: the acquisition is closed and an open serial port with it, the
-// log is closed and, only when the service sheet set the settings-changed
-// flag, the settings are written back.
+// Shutdown: the acquisition and an open serial port are closed, then the log
+// and, only when the service sheet set the settings-changed flag, the
+// settings are written back.
 #pragma once
 
 #include <array>
