@@ -42,8 +42,10 @@ Library::~Library()
 {
     // A worker left running after a close time-out ends at its next check;
     // the library's code and state must outlive it. The acquisition stops
-    // its read-outs first.
+    // its read-outs first; the serial console stops its reader and closes
+    // the port.
     acquisition.reset();
+    serialConsole.reset();
     if (!WorkerThread::WaitForAll(kUnloadWaitMs))
         log.Plain("WRN: a worker still runs while the library unloads");
     messages.Join();

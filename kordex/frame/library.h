@@ -3,8 +3,9 @@
 //
 // Start-up: the settings file is located and read, the geometry derived, the
 // message-table thread started and the title of the library's boxes set.
-// Shutdown: the log is closed and, only when the service sheet set the
-// settings-changed flag, the settings are written back.
+// Shutdown: the acquisition and an open serial port are closed, then the log
+// and, only when the service sheet set the settings-changed flag, the
+// settings are written back.
 #pragma once
 
 #include <array>
@@ -54,6 +55,9 @@ public:
     // destroyed before the log and the lock slots, so it can still stop a
     // read-out that runs at unload.
     std::shared_ptr<class AcquisitionSession> acquisition;
+    // The RS-232 service console, library-wide (one port): created by the
+    // acquisition subsystem on first use, closed at unload before the log.
+    std::shared_ptr<class SerialConsole> serialConsole;
     std::string calibrationDirOverride;          // "" = the default CAL folder
     // Calibration chain, library-wide (one calibration job at a time): the
     // get-image window's view of calibration reports (set by the window while
