@@ -111,6 +111,7 @@ TEST_F(TessariNetworkRun, TheCaptureReachesThePacsWithItsPatient)
         {"ReferringPhysicianName", "Smith^Anna"}, {"StudyDescription", "Bitewing right"},
     };
     SetPatient(patient);
+    Set("Capture application", "IPMolarUp", "1");
     ExpectSuccess(Run({"-T16"}));
     EXPECT_FALSE(PatientSectionLeft()) << ReadText(IniPath());
     EXPECT_TRUE(Outbox().empty());
@@ -143,12 +144,13 @@ TEST_F(TessariNetworkRun, RefusedPatientValuesAreLeftOutAndTheSectionIsEmptiedAl
         {"PatientName", "Doe\\Jane"},
         {"PatientID", "KX\x01" "42"},
         {"PatientBirthDate", "20230231"},
-        {"PatientSex", "X"},
+        {"PatientSex", "Unspecified"},
         {"ReferringPhysicianName", std::string(70, 'R')},
         {"StudyInstanceUID", "1.2.abc"},
     };
     SetPatient(hostile);
-    ExpectSuccess(Run({}));
+    Set("Capture application", "IPMolarUp", "1");
+    ExpectSuccess(Run({"-T16"}));
     EXPECT_FALSE(PatientSectionLeft()) << ReadText(IniPath());
     for (const auto& [key, value] : hostile) {
         EXPECT_TRUE(Has(Log(), "WRN: [DICOM Patient] " + key + " ")) << key << "\n" << Log();
