@@ -4,6 +4,12 @@
 // PACS broadcast; after a failure nothing stale of a previous run remains
 // that the application could take for this run's result.
 //
+// The patient of [DICOM Patient] is taken at the start and the section is
+// emptied at once, so no later capture -- not even after this one was killed
+// -- can carry this patient's data; a section that cannot be emptied stops
+// the run before the capture. The DICOM image goes to the storage node only
+// after the outcome was signalled: the network never changes the result.
+//
 // A run succeeds only when its result files are complete: a result file
 // (the -F raw file, "image.bmp", the DICOM image) or the DICOM information
 // file that cannot be written makes the run fail with "can't create <path>".
@@ -16,11 +22,13 @@
 #include <memory>
 #include <vector>
 
+#include "app/image_delivery.h"
 #include "app/run_outputs.h"
 #include "command/command_line.h"
 #include "command/tooth_mode.h"
 #include "output/dicom_info_file.h"
 #include "output/output_names.h"
+#include "output/patient_attributes.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/profile_file.h"
@@ -58,7 +66,9 @@ private:
     {
         return api_.KX_IniProfGetStr(key, defaultText);
     }
+    std::string LibrarySettingsPath() const;
     bool SimulatedSensor() const;
+    void TakePatient();
     void ChooseModeFromTooth();
     void Finish();
     void Broadcast(const std::string& name, int first, int second) const;
@@ -74,18 +84,42 @@ private:
     std::string errorText_;
     bool success_ = false;
     bool cancelled_ = false;
+    PatientAttributes patient_;
+    std::unique_ptr<ImageDelivery> delivery_;
     std::unique_ptr<RunOutputs> outputs_;
 };
+
+// The library's own settings file, for the sections it does not read itself.
+std::string Run::LibrarySettingsPath() const
+{
+    const std::string libraryPath = platform::ModulePath(reinterpret_cast<const void*>(api_.KX_IsUnicode));
+    return platform::LocateBesideModule(libraryPath, "kordex.ini", std::getenv("KORDEX_INI"));
+}
 
 bool Run::SimulatedSensor() const
 {
     if (const char* link = std::getenv("KORDEX_SENSOR_LINK")) return platform::EqualsNoCase(link, "virtual");
     // [Settings] is the library's: read from its file directly, since the
     // library's reading export writes a missing key back.
-    const std::string libraryPath = platform::ModulePath(reinterpret_cast<const void*>(api_.KX_IsUnicode));
-    platform::ProfileFile file(platform::LocateBesideModule(libraryPath, "kordex.ini", std::getenv("KORDEX_INI")));
+    platform::ProfileFile file(LibrarySettingsPath());
     file.SetSection("Settings");
     return platform::EqualsNoCase(platform::Trim(file.ReadString("SensorLink", "usb")), "virtual");
+}
+
+void Run::TakePatient()
+{
+    platform::ProfileFile file(LibrarySettingsPath());
+    file.SetSection(kPatientSection);
+    std::vector<std::string> warnings;
+    patient_ = ReadPatientAttributes([&file](const char* key) { return file.ReadString(key, ""); },
+                                     TodayAsDicomDate(), &warnings);
+    for (const std::string& line : warnings) Log(line);
+    std::string taken;
+    for (const PatientKey& key : PatientKeys())
+        if (!(patient_.*key.field).empty()) taken += (taken.empty() ? "" : ", ") + std::string(key.name);
+    if (!taken.empty()) Log(platform::Format("INFO: [%s] %s taken for the DICOM image", kPatientSection, taken.c_str()));
+    if (file.ReadSectionText(kPatientSection).has_value() && !file.DeleteSection(kPatientSection))
+        errorText_ = platform::Format("can't empty [%s] in %s", kPatientSection, file.Path().c_str());
 }
 
 void Run::ChooseModeFromTooth()
@@ -121,15 +155,24 @@ int Run::Execute(const std::string& commandLine)
     std::error_code ignored;  // a folder that cannot be made shows up as "can't create" later
     std::filesystem::create_directories(folder_, ignored);
 
+    TakePatient();
+    {
+        platform::ProfileFile file(LibrarySettingsPath());
+        delivery_ = std::make_unique<ImageDelivery>(folder_, ReadNodeSettings(file),
+                                                    [this](const std::string& line) { Log(line); });
+    }
+    delivery_->SendEarlierFiles();
+
     api_.KXACQ_GetFrameDim(&frameWidth_, &frameHeight_);
     api_.KXC_GetImageDim(&cutWidth_, &cutHeight_);
 
     Log("Command line: " + UpperCased(commandLine));
     command_ = ParseCommandLine(commandLine);
     processingMode_ = command_.processingMode;
-    if (!command_.error.empty())
+    // An error before (the patient's section) takes no radiograph either.
+    if (errorText_.empty() && !command_.error.empty())
         errorText_ = command_.error;  // no radiograph is taken from a line that cannot be read
-    else if (command_.toothIndex >= 0)
+    else if (errorText_.empty() && command_.toothIndex >= 0)
         ChooseModeFromTooth();
 
     if (errorText_.empty()) {
@@ -148,7 +191,7 @@ int Run::Execute(const std::string& commandLine)
         context.errorBox = [this](const std::string& text) { ErrorBox(text); };
         const int toothForImage = command_.toothIndex;
         outputs_ = std::make_unique<RunOutputs>(folder_, settings_, toothForImage, SimulatedSensor(),
-                                                std::string("Tessari ") + TESSARI_VERSION, std::move(context));
+                                                std::string("Tessari ") + TESSARI_VERSION, patient_, std::move(context));
         std::vector<std::int16_t> frame(static_cast<std::size_t>(frameWidth_) * static_cast<std::size_t>(frameHeight_));
         std::vector<std::int16_t> cut(static_cast<std::size_t>(cutWidth_) * static_cast<std::size_t>(cutHeight_));
         const CaptureOutcome outcome = ui_.runCapture(api_, request, frame.data(), cut.data(), *outputs_, settings_);
@@ -161,6 +204,9 @@ int Run::Execute(const std::string& commandLine)
         }
     }
     Finish();
+    if (success_ && command_.rawFileName.empty() && outputs_ && outputs_->DicomWritten())
+        delivery_->Deliver(outputs_->DicomPath());
+    delivery_->Wait();
     platform::SetMessageBoxLogSink(nullptr);
     api_.KX_LogClose();
     return success_ ? 0 : 1;

@@ -22,12 +22,13 @@ bool WriteBytes(const std::string& path, const void* data, std::size_t bytes)
 }  // namespace
 
 RunOutputs::RunOutputs(std::string folder, const CaptureSettings& settings, int toothIndex, bool simulated,
-                       std::string softwareVersion, RunContext context)
+                       std::string softwareVersion, PatientAttributes patient, RunContext context)
     : folder_(std::move(folder)),
       settings_(settings),
       toothIndex_(toothIndex),
       simulated_(simulated),
       softwareVersion_(std::move(softwareVersion)),
+      patient_(std::move(patient)),
       context_(std::move(context))
 {
 }
@@ -35,6 +36,11 @@ RunOutputs::RunOutputs(std::string folder, const CaptureSettings& settings, int 
 std::string RunOutputs::BitmapPath() const
 {
     return OutputPath(folder_, kBmpFileName);
+}
+
+std::string RunOutputs::DicomPath() const
+{
+    return OutputPath(folder_, settings_.dicomFile);
 }
 
 void RunOutputs::Fail(const std::string& text)
@@ -93,18 +99,21 @@ void RunOutputs::WriteDicom(const std::int16_t* image, int width, int height,
     info.softwareVersion = softwareVersion_;
     info.simulated = simulated_;
     info.notes = calibrationNotes;
+    info.patient = patient_;
     if (!settings_.refusedPixSpacing.empty())
         context_.log("WRN: DICOMPixSpacing \"" + settings_.refusedPixSpacing +
                      "\" is not two numbers row\\column; the DICOM image and the information file use " +
                      std::string(kDefaultPixelSpacing));
     if (FindToothCode(toothIndex_) == nullptr)
         context_.log("WRN: " + settings_.dicomFile + " names no tooth (no -T): the imaging application adds the anatomy");
-    const std::string path = OutputPath(folder_, settings_.dicomFile);
+    const std::string path = DicomPath();
     std::string error;
     if (!WriteDicomImage(path, image, width, height, info, &error)) {
         context_.log("ERR: " + path + ": " + error);
         Fail(platform::Format("can't create %s", path.c_str()));
+        return;
     }
+    dicomWritten_ = true;
 }
 
 }  // namespace tessari

@@ -12,6 +12,7 @@
 
 #include "app/capture_settings.h"
 #include "capture/capture_stages.h"
+#include "output/patient_attributes.h"
 
 namespace tessari {
 
@@ -23,8 +24,9 @@ struct RunContext {
 class RunOutputs : public CaptureOutputs {
 public:
     // folder: the output folder, ending in "/".
+    // patient: the checked [DICOM Patient] values for the DICOM image.
     RunOutputs(std::string folder, const CaptureSettings& settings, int toothIndex, bool simulated,
-               std::string softwareVersion, RunContext context);
+               std::string softwareVersion, PatientAttributes patient, RunContext context);
 
     void WriteRaw(const std::string& name, const std::int16_t* pixels, int width, int height) override;
     void WriteImage(const std::int16_t* image, int width, int height,
@@ -32,6 +34,9 @@ public:
 
     // True once this run wrote "image.bmp".
     bool BitmapWritten() const { return bitmapWritten_; }
+    // True once this run wrote the DICOM image, at DicomPath().
+    bool DicomWritten() const { return dicomWritten_; }
+    std::string DicomPath() const;
     // The first result file that could not be written, as the run's error
     // text; empty when every one was written.
     const std::string& Failure() const { return failure_; }
@@ -46,10 +51,12 @@ private:
     int toothIndex_;
     bool simulated_;
     std::string softwareVersion_;
+    PatientAttributes patient_;
     RunContext context_;
     void Fail(const std::string& text);
 
     bool bitmapWritten_ = false;
+    bool dicomWritten_ = false;
     std::string failure_;
 };
 

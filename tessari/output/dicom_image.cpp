@@ -101,17 +101,22 @@ bool WriteDicomImage(const std::string& path, const std::int16_t* image, int wid
     ds.putAndInsertString(DCM_SOPInstanceUID, instanceUid.c_str());
     ds.putAndInsertString(DCM_InstanceCreationDate, date);
     ds.putAndInsertString(DCM_InstanceCreationTime, time);
-    // Patient and study: type 2, left for the imaging application.
-    ds.putAndInsertString(DCM_PatientName, "");
-    ds.putAndInsertString(DCM_PatientID, "");
-    ds.putAndInsertString(DCM_PatientBirthDate, "");
-    ds.putAndInsertString(DCM_PatientSex, "");
-    ds.putAndInsertString(DCM_StudyInstanceUID, NewUid().c_str());
+    // Patient and study: what the imaging application gave, else empty
+    // (type 2) for it to fill.
+    const PatientAttributes& patient = info.patient;
+    ds.putAndInsertString(DCM_PatientName, patient.patientName.c_str());
+    ds.putAndInsertString(DCM_PatientID, patient.patientId.c_str());
+    ds.putAndInsertString(DCM_PatientBirthDate, patient.birthDate.c_str());
+    ds.putAndInsertString(DCM_PatientSex, patient.sex.c_str());
+    const std::string studyUid = patient.studyInstanceUid.empty() ? NewUid() : patient.studyInstanceUid;
+    ds.putAndInsertString(DCM_StudyInstanceUID, studyUid.c_str());
     ds.putAndInsertString(DCM_StudyDate, date);
     ds.putAndInsertString(DCM_StudyTime, time);
-    ds.putAndInsertString(DCM_ReferringPhysicianName, "");
+    ds.putAndInsertString(DCM_ReferringPhysicianName, patient.referringPhysicianName.c_str());
     ds.putAndInsertString(DCM_StudyID, "");
-    ds.putAndInsertString(DCM_AccessionNumber, "");
+    ds.putAndInsertString(DCM_AccessionNumber, patient.accessionNumber.c_str());
+    if (!patient.studyDescription.empty())
+        ds.putAndInsertString(DCM_StudyDescription, patient.studyDescription.c_str());
     // Series and equipment.
     ds.putAndInsertString(DCM_Modality, "IO");
     ds.putAndInsertString(DCM_SeriesInstanceUID, NewUid().c_str());

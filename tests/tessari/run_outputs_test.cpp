@@ -18,7 +18,7 @@ protected:
         RunContext context;
         context.log = [this](const std::string& line) { log.push_back(line); };
         context.errorBox = [this](const std::string& text) { boxes.push_back(text); };
-        return RunOutputs(folder, settings, 16, true, "Tessari test", context);
+        return RunOutputs(folder, settings, 16, true, "Tessari test", PatientAttributes{}, context);
     }
     test_support::TempDir dir;
     std::vector<std::string> log;
