@@ -263,4 +263,33 @@ bool ReadRawFile(const std::string& path, void* buffer, std::int64_t expectedByt
     return true;
 }
 
+bool CopyFileReplacing(const std::string& from, const std::string& to, int* code)
+{
+    *code = 0;
+    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        *code = errno;
+        return false;
+    }
+    ReplacementFile out(to);
+    bool ok = out.Ok();
+    char buffer[64 * 1024];
+    while (ok) {
+        const ssize_t got = read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            *code = errno;
+            ok = false;
+        } else if (got == 0) {
+            break;
+        } else {
+            ok = out.Write(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    close(in);
+    if (ok) ok = out.Commit();
+    if (!ok && *code == 0) *code = out.Code();
+    return ok;
+}
+
 }  // namespace platform

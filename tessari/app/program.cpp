@@ -32,6 +32,7 @@
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/profile_file.h"
+#include "platform/raw_file.h"
 #include "platform/text.h"
 #include "signals/named_event.h"
 
@@ -243,10 +244,10 @@ void Run::Finish()
         // Only a bitmap this run wrote goes to the PACS (a run without
         // processing writes none, and an older one is not this radiograph).
         if (!pacsPath.empty() && outputs_ && outputs_->BitmapWritten()) {
-            std::error_code error;
-            std::filesystem::copy_file(outputs_->BitmapPath(), pacsPath,
-                                       std::filesystem::copy_options::overwrite_existing, error);
-            if (error)
+            // Written under a temporary name and renamed, so the PACS never
+            // picks up half a bitmap.
+            int code = 0;
+            if (!platform::CopyFileReplacing(outputs_->BitmapPath(), pacsPath, &code))
                 ErrorBox(platform::Format("Can't copy image.bmp to %s", pacsPath.c_str()));
             else
                 Broadcast(settings_.pacsFinalBroadcastMsg, 0, 0);

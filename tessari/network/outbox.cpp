@@ -39,25 +39,6 @@ std::string NewFileName(int attempt)
     return name + ".dcm";
 }
 
-// Copies the open descriptor from into out; false with errno in *code.
-bool CopyInto(int from, platform::ReplacementFile& out, int* code)
-{
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = read(from, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            *code = errno;
-            return false;
-        }
-        if (got == 0) return true;
-        if (!out.Write(buffer, static_cast<std::size_t>(got))) {
-            *code = out.Code();
-            return false;
-        }
-    }
-}
-
 // An exclusive lock on the outbox for one send pass, not waited for.
 class PassLock {
 public:
@@ -97,14 +78,9 @@ bool Outbox::Queue(const std::string& source, std::string* queued, std::string* 
     };
     int code = 0;
     if (!platform::MakeDirectories(folder_, &code)) return fail(code);
-    const int from = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (from < 0) return fail(errno);
     std::string path;
     for (int attempt = 0; path.empty() || platform::FileExists(path); ++attempt) path = folder_ + NewFileName(attempt);
-    platform::ReplacementFile out(path);
-    const bool copied = out.Ok() && CopyInto(from, out, &code) && out.Commit();
-    close(from);
-    if (!copied) return fail(code != 0 ? code : out.Code());
+    if (!platform::CopyFileReplacing(source, path, &code)) return fail(code);
     if (queued) *queued = path;
     return true;
 }

@@ -293,6 +293,30 @@ TEST_F(RawFileTest, AWriteThatFailsLeavesTheOldFileWholeAndNoTemporaryFile)
     EXPECT_FALSE(platform::FileExists(dir_.File("new.raw")));
 }
 
+TEST_F(RawFileTest, ACopyAppearsWholeOrNotAtAll)
+{
+    const std::string source = dir_.File("image.bmp"), copy = dir_.File("pacs.bmp");
+    const std::vector<std::uint16_t> bitmap = Ramp(50000), old = Ramp(50);
+    ASSERT_TRUE(WriteRawFile(source, bitmap.data(), 100000, nullptr));
+    ASSERT_TRUE(WriteRawFile(copy, old.data(), 100, nullptr));
+    const std::string oldText = ReadText(copy);
+    int code = 0;
+    // A disk that fills in the middle of the copy keeps the old copy.
+    g_bytesBeforeFull = 70000;
+    EXPECT_FALSE(platform::CopyFileReplacing(source, copy, &code));
+    g_bytesBeforeFull = -1;
+    EXPECT_EQ(code, ENOSPC);
+    EXPECT_EQ(ReadText(copy), oldText);
+    EXPECT_EQ(platform::FindFiles(dir_.Path(), "*"), (std::vector<std::string>{"image.bmp", "pacs.bmp"}));
+    // A missing source names its error and touches nothing.
+    EXPECT_FALSE(platform::CopyFileReplacing(dir_.File("missing.bmp"), copy, &code));
+    EXPECT_EQ(code, ENOENT);
+    EXPECT_EQ(ReadText(copy), oldText);
+    // Then the whole copy replaces the old one.
+    ASSERT_TRUE(platform::CopyFileReplacing(source, copy, &code));
+    EXPECT_EQ(ReadText(copy), ReadText(source));
+}
+
 TEST_F(RawFileTest, ALinkWritesItsTargetAndADeviceIsWrittenInPlace)
 {
     const std::string target = dir_.File("target.raw"), link = dir_.File("link.raw");

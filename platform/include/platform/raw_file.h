@@ -74,6 +74,12 @@ private:
     bool inPlace_ = false;
 };
 
+// Copies the file from over to, as a replacement file: the copy appears
+// under its final name only once it is complete. False with errno in *code
+// (the source that cannot be opened or read, or the copy that cannot be
+// written).
+bool CopyFileReplacing(const std::string& from, const std::string& to, int* code);
+
 // Reads an existing file into buffer. With expectedBytes > 0 the file must be
 // exactly that long ("size of" otherwise). With expectedBytes <= 0 the whole
 // file is read; a file longer than capacity is refused with the size message
