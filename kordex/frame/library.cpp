@@ -21,7 +21,11 @@ Library::Library(const std::string& path, const std::string& settingsPath)
     // The registry of running workers is made before this object, so it is
     // destroyed after it and the unload below can still wait on it.
     WorkerThread::WaitForAll(0);
-    log.SetVersion(LogVersion{platform::FileNameOf(libraryPath), KORDEX_VERSION_MAJOR,
+    // The log names the library as programs load it ("libkordex.so"), not
+    // the versioned file behind the link ("libkordex.so.1.0.0").
+    std::string name = platform::FileNameOf(libraryPath);
+    if (const std::size_t so = name.find(".so."); so != std::string::npos) name.resize(so + 3);
+    log.SetVersion(LogVersion{name, KORDEX_VERSION_MAJOR,
                               KORDEX_VERSION_MINOR, KORDEX_VERSION_PATCH, KORDEX_VERSION_TWEAK});
     log.SetBoxTitle(title);
     platform::SetMessageBoxLogSink([this](const std::string& line) { log.Plain(line); });

@@ -61,7 +61,7 @@ std::string UsageText()
            "             is appended to a name without extension); no calibration, no processing\n"
            "  -V<n>      reset-voltage override for the connect, 0.01 V units (0: the setting)\n"
            "  -P<n>      processing mode; with -T the entry of the tooth group's list\n"
-           "  -T<nn>     tooth index, quadrant digit then tooth digit (11..48, 51..85, 0)\n"
+           "  -T<nn>     tooth index, quadrant digit then tooth digit (11..18, 21..28, 31..38, 41..48)\n"
            "  --help     this text      --version  the program's version\n"
            "\n"
            "Switches are case-insensitive and start an argument. Settings: [Capture application]\n"

@@ -1,7 +1,7 @@
 # Runs the grayscope host program without a display: --help on standard
 # output with status 0, --version with the project version, and a wrong
 # argument named on standard error with status 2 -- none of them opens a
-# window.
+# window; a valid command line without a display ends with status 1.
 function(run expected_status)
   execute_process(COMMAND ${PROGRAM} ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err
                   TIMEOUT 30)
@@ -28,4 +28,10 @@ endif()
 run(2 12x3z)
 if(NOT err MATCHES "^grayscope: invalid frame size 12x3z ")
   message(FATAL_ERROR "a size that does not parse gave:\n${err}")
+endif()
+# A valid command line without a display ends with status 1 and says why,
+# instead of letting Qt abort the program.
+run(1 910x688)
+if(NOT err MATCHES "^grayscope: no display to show the viewer on")
+  message(FATAL_ERROR "a run without a display gave:\n${err}")
 endif()

@@ -192,7 +192,7 @@ std::string HelpText()
            "                 get the BPM button that opens the bad-pixel mask editor;\n"
            "                 without MASK the view lists DIR/*.raw\n"
            "\n"
-           "exit status: 0 the viewer was closed, 2 wrong arguments\n"
+           "exit status: 0 the viewer was closed, 1 no display, 2 wrong arguments\n"
            "settings: grayscope.ini beside the program\n";
 }
 

@@ -19,6 +19,7 @@ namespace grayscope_host {
 
 inline constexpr int kMaxFrameSide = 65535;
 inline constexpr int kUsageError = 2;  // exit status for a wrong command line
+inline constexpr int kNoDisplay = 1;   // exit status when no window can be shown
 
 enum class Action { View, Help, Version };
 

@@ -16,6 +16,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,16 @@ int main(int argc, char** argv)
     if (options.action == Action::Version) {
         std::printf("grayscope %s\n", GRAYSCOPE_HOST_VERSION);
         return 0;
+    }
+    // Without a display Qt would abort the program; say so and end instead.
+    // A platform named in QT_QPA_PLATFORM (offscreen, for example) is used.
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("QT_QPA_PLATFORM")) {
+        std::fputs("grayscope: no display to show the viewer on (DISPLAY is not set)\n", stderr);
+        return kNoDisplay;
     }
     // Qt sees only the program name: every argument is ours.
     int qtArgc = 1;
