@@ -40,15 +40,7 @@ AuxCalibrationDialog::AuxCalibrationDialog(Library& library, QWidget* parent)
     groupLayout->addWidget(lastSaved_);
     layout->addWidget(group);
 
-    auto* buttons = new QHBoxLayout;
-    auto* generate = new QPushButton(QStringLiteral("Generate"), this);
-    auto* close = new QPushButton(QStringLiteral("Close"), this);
-    buttons->addStretch(1);
-    buttons->addWidget(generate);
-    buttons->addWidget(close);
-    layout->addLayout(buttons);
-    connect(generate, &QPushButton::clicked, this, [this] { Generate(); });
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    AddGenerateRow(layout, [this] { Generate(); });
 
     dark_->setText(QString::fromStdString(temp_.Text(TempKey::CalAuxDark)));
     bright_->setText(QString::fromStdString(temp_.Text(TempKey::CalAuxBright)));

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <utility>
+
 #include "frame/library.h"
 #include "platform/message_box.h"
 
@@ -93,6 +95,19 @@ QLineEdit* AuxiliaryDialog::AddPathRow(QBoxLayout* layout, const QString& label,
     });
     if (browse != nullptr) *browse = button;
     return edit;
+}
+
+void AuxiliaryDialog::AddGenerateRow(QBoxLayout* layout, std::function<void()> generate)
+{
+    auto* row = new QHBoxLayout;
+    auto* run = new QPushButton(QStringLiteral("Generate"), this);
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    row->addStretch(1);
+    row->addWidget(run);
+    row->addWidget(close);
+    layout->addLayout(row);
+    connect(run, &QPushButton::clicked, this, std::move(generate));
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 SettingsDialog::SettingsDialog(Library& library, QWidget* parent, const QString& caption)

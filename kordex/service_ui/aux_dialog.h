@@ -14,6 +14,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+
 class QAbstractButton;
 class QBoxLayout;
 class QCheckBox;
@@ -38,6 +40,8 @@ public:
     int Run();
 
 protected:
+    // The library object given (which the process-wide kordex::Lib() is in
+    // the shared library).
     Library& Lib() { return library_; }
     // Asks a question box titled with the library's title; true for OK/Yes.
     bool Ask(const QString& text, bool exclamation);
@@ -47,6 +51,8 @@ protected:
     // opens a file dialog titled browseTitle (a save dialog with forSave).
     QLineEdit* AddPathRow(QBoxLayout* layout, const QString& label, const QString& objectName,
                           const QString& browseTitle, bool forSave, QPushButton** browse = nullptr);
+    // The frame tools' row of "Generate" (calls generate) and "Close".
+    void AddGenerateRow(QBoxLayout* layout, std::function<void()> generate);
 
 private:
     Library& library_;

@@ -23,8 +23,8 @@ constexpr QRgb kFrameGrey = qRgb(128, 128, 128);
 constexpr int kYLabelHeight = 12;
 constexpr int kXLabelHeight = 14;
 constexpr int kPointLabelHeight = 12;
-// Lines leave out their last pixel (flat caps), as the system's drawing
-// always did: a marker's strokes run from 4 pixels before the point to 3
+// Lines leave out their last pixel (flat caps), as the plots always have:
+// a marker's strokes run from 4 pixels before the point to 3
 // after it, 8 pixels each. A marker's label has its top-left corner 4
 // pixels right of and 14 above the point.
 constexpr int kMarkerHalf = 4;

@@ -69,11 +69,14 @@ DetectorSettingsDialog::DetectorSettingsDialog(Library& library, QWidget* parent
     cutOffControls_ = {cutOffLabel, rcCutOff_, cutOffRLabel, rcCutOffR_};
     AddButtonRow(layout);
 
-    // The stored values, limited to what the controls can hold.
+    // The stored values, limited to what the controls can hold, each
+    // limited value with its "WRN: " line (DetectorSettingsOf has limited
+    // the choices already; here they are only reported).
     const LibrarySettings& s = library.settings;
     Log* log = &library.log;
     DetectorSettings values = DetectorSettingsOf(s);
     Limited(log, "Descramble", s.descramble, kDescrambleRange);
+    Limited(log, "VResetStepBase", s.vResetStepBase, kVResetStepBaseRange);
     Limited(log, "VReset", s.vReset, VResetRange(values.vResetStepBase));
     values.rcCutOff = Limited(log, "RCCutOff", values.rcCutOff, kRcCutOffRange);
     values.rcCutOffR = Limited(log, "RCCutOffR", values.rcCutOffR, kRcCutOffRange);

@@ -67,15 +67,7 @@ FrameOperationsDialog::FrameOperationsDialog(Library& library, QWidget* parent, 
     operationsLayout->addWidget(formula_, 1);
     layout->addWidget(operations);
 
-    auto* buttons = new QHBoxLayout;
-    auto* generate = new QPushButton(QStringLiteral("Generate"), this);
-    auto* close = new QPushButton(QStringLiteral("Close"), this);
-    buttons->addStretch(1);
-    buttons->addWidget(generate);
-    buttons->addWidget(close);
-    layout->addLayout(buttons);
-    connect(generate, &QPushButton::clicked, this, [this] { Generate(); });
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    AddGenerateRow(layout, [this] { Generate(); });
 
     frame1_->setText(QString::fromStdString(temp_.Text(TempKey::MergeFrame1)));
     frame2_->setText(QString::fromStdString(temp_.Text(TempKey::MergeFrame2)));

@@ -7,16 +7,19 @@
 
 #include "frame/log.h"
 #include "platform/paths.h"
-#include "platform/raw_file.h"
 #include "service_ui/aux_calibration.h"
-#include "service_ui/box_recorder.h"
+#include "support/box_recorder.h"
+#include "support/raw_frames.h"
 #include "support/temp_dir.h"
 
 namespace kordex::service_ui {
 namespace {
 
+using test_support::BoxRecorder;
+using test_support::ReadFrame;
 using test_support::ReadText;
 using test_support::TempDir;
+using test_support::WriteFrame;
 using test_support::WriteText;
 
 TEST(AuxCalibration, DifferenceIsClippedAtBothEnds)
@@ -70,16 +73,8 @@ protected:
     }
     void WriteFrames(int darkLevel, int brightLevel)
     {
-        const std::vector<std::int16_t> dark(W * H, static_cast<std::int16_t>(darkLevel));
-        const std::vector<std::int16_t> bright(W * H, static_cast<std::int16_t>(brightLevel));
-        ASSERT_TRUE(platform::WriteRawFile(dir.File("dark.raw"), dark.data(), dark.size() * 2, nullptr));
-        ASSERT_TRUE(platform::WriteRawFile(dir.File("bright.raw"), bright.data(), bright.size() * 2, nullptr));
-    }
-    std::vector<std::int16_t> Read(const std::string& path)
-    {
-        std::vector<std::int16_t> frame(W * H);
-        EXPECT_TRUE(platform::ReadRawFile(path, frame.data(), W * H * 2, W * H * 2, nullptr));
-        return frame;
+        WriteFrame(dir.File("dark.raw"), W * H, darkLevel);
+        WriteFrame(dir.File("bright.raw"), W * H, brightLevel);
     }
     TempDir dir;
     Log log;
@@ -91,7 +86,7 @@ TEST_F(AuxCalibrationFiles, WritesToTheTypedPath)
 {
     WriteFrames(120, 100);
     EXPECT_EQ(RunAuxCalibration(log, request), dir.File("calib_ofs.raw"));
-    EXPECT_EQ(Read(dir.File("calib_ofs.raw")), std::vector<std::int16_t>(W * H, 0));
+    EXPECT_EQ(ReadFrame(dir.File("calib_ofs.raw"), W * H), std::vector<std::int16_t>(W * H, 0));
 }
 
 TEST_F(AuxCalibrationFiles, AutomaticNameTakesTheNextFreeLetterOfTheLevel)
@@ -100,7 +95,7 @@ TEST_F(AuxCalibrationFiles, AutomaticNameTakesTheNextFreeLetterOfTheLevel)
     WriteText(dir.File("x01234A.raw"), "taken");
     request.automaticName = true;
     EXPECT_EQ(RunAuxCalibration(log, request), dir.File("x01234B.raw"));
-    EXPECT_EQ(Read(dir.File("x01234B.raw")), std::vector<std::int16_t>(W * H, 1234));
+    EXPECT_EQ(ReadFrame(dir.File("x01234B.raw"), W * H), std::vector<std::int16_t>(W * H, 1234));
     EXPECT_EQ(ReadText(dir.File("x01234A.raw")), "taken");
     EXPECT_FALSE(platform::FileExists(dir.File("calib_ofs.raw")));
     EXPECT_TRUE(boxes.Texts().empty());
@@ -118,8 +113,7 @@ TEST_F(AuxCalibrationFiles, NoFreeLetterIsReportedAndNothingWritten)
 TEST_F(AuxCalibrationFiles, AWrongSizedDarkFrameLeavesTheResultUntouched)
 {
     WriteFrames(1, 2);
-    const std::vector<std::int16_t> small(W, 0);
-    ASSERT_TRUE(platform::WriteRawFile(dir.File("dark.raw"), small.data(), small.size() * 2, nullptr));
+    WriteFrame(dir.File("dark.raw"), W, 0);
     WriteText(dir.File("calib_ofs.raw"), "before");
     EXPECT_EQ(RunAuxCalibration(log, request), "");
     EXPECT_EQ(ReadText(dir.File("calib_ofs.raw")), "before");

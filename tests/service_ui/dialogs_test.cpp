@@ -19,22 +19,25 @@
 
 #include "frame/library.h"
 #include "platform/paths.h"
-#include "platform/raw_file.h"
 #include "service_ui/aux_calibration_dialog.h"
-#include "service_ui/box_recorder.h"
 #include "service_ui/calibration_settings_dialog.h"
 #include "service_ui/detector_settings_dialog.h"
 #include "service_ui/frame_operations_dialog.h"
 #include "service_ui/logging_settings_dialog.h"
 #include "service_ui/purge_dialog.h"
 #include "service_ui/qt_test_application.h"
+#include "support/box_recorder.h"
+#include "support/raw_frames.h"
 #include "support/temp_dir.h"
 
 namespace kordex::service_ui {
 namespace {
 
+using test_support::BoxRecorder;
+using test_support::ReadFrame;
 using test_support::ReadText;
 using test_support::TempDir;
+using test_support::WriteFrame;
 using test_support::WriteText;
 
 template <typename T>
@@ -72,17 +75,6 @@ protected:
         lib->messages.Text(0);  // the message table has written its keys
     }
     std::string Cal(const std::string& name) const { return dir.File("home/CAL/" + name); }
-    void WriteFrame(const std::string& path, int pixels, int value)
-    {
-        const std::vector<std::int16_t> frame(static_cast<std::size_t>(pixels), static_cast<std::int16_t>(value));
-        ASSERT_TRUE(platform::WriteRawFile(path, frame.data(), frame.size() * 2, nullptr));
-    }
-    std::vector<std::int16_t> ReadFrame(const std::string& path, int pixels)
-    {
-        std::vector<std::int16_t> frame(static_cast<std::size_t>(pixels));
-        EXPECT_TRUE(platform::ReadRawFile(path, frame.data(), pixels * 2, frame.size() * 2, nullptr));
-        return frame;
-    }
     std::string Temp(TempKey key)
     {
         platform::ProfileFile p(dir.File("kordex.ini"));

@@ -8,30 +8,21 @@
 #include "frame/frame_geometry.h"
 #include "frame/log.h"
 #include "platform/paths.h"
-#include "platform/raw_file.h"
-#include "service_ui/box_recorder.h"
 #include "service_ui/frame_file_io.h"
 #include "service_ui/frame_operations.h"
+#include "support/box_recorder.h"
+#include "support/raw_frames.h"
 #include "support/temp_dir.h"
 
 namespace kordex::service_ui {
 namespace {
 
+using test_support::BoxRecorder;
+using test_support::ReadFrame;
 using test_support::ReadText;
 using test_support::TempDir;
+using test_support::WriteFrame;
 using test_support::WriteText;
-
-void WriteFrame(const std::string& path, const std::vector<std::int16_t>& frame)
-{
-    ASSERT_TRUE(platform::WriteRawFile(path, frame.data(), frame.size() * 2, nullptr));
-}
-
-std::vector<std::int16_t> ReadFrame(const std::string& path, std::size_t pixels)
-{
-    std::vector<std::int16_t> frame(pixels);
-    EXPECT_TRUE(platform::ReadRawFile(path, frame.data(), static_cast<std::int64_t>(pixels * 2), pixels * 2, nullptr));
-    return frame;
-}
 
 TEST(FrameOperations, PixelRules)
 {

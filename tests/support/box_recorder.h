@@ -9,7 +9,7 @@
 
 #include "platform/message_box.h"
 
-namespace kordex::service_ui {
+namespace test_support {
 
 class BoxRecorder {
 public:
@@ -50,4 +50,4 @@ private:
     platform::MessageBoxHandler previous_;
 };
 
-}  // namespace kordex::service_ui
+}  // namespace test_support
