@@ -22,6 +22,10 @@ int LevelOfNameField(std::string_view fileName, std::size_t start);
 // The level of a bright frame name "x%5.5d%c.raw": the field after "x".
 int BrightFrameLevelOfName(std::string_view fileName);
 
+// The report when FreeBrightFrameName finds no free letter (the level is
+// its argument).
+inline constexpr char kNoFreeBrightNameFormat[] = "No free file name for level %d";
+
 // The first free name "x%5.5d%c.raw" for level in dir (ending in "/"), the
 // letter running A, B, ... Z; a name is taken when a file of that name
 // exists without regard to case. Empty when all 26 are taken (the letters

@@ -251,7 +251,7 @@ RecordingResult RecordCalibrationFrame(const RecordingOptions& options, const Fr
     else
         result.fileName = FreeBrightFrameName(ctx.calibrationDir, result.level);
     if (result.fileName.empty()) {
-        result.error = log.Error(platform::Format("No free file name for level %d", result.level), 0, false);
+        result.error = log.Error(platform::Format(kNoFreeBrightNameFormat, result.level), 0, false);
         return result;
     }
     result.path = ctx.calibrationDir + result.fileName;
