@@ -91,10 +91,10 @@ set(CPACK_PACKAGE_VENDOR "Kordex")
 set(CPACK_PACKAGE_CONTACT "Kordex maintainers <maintainers@kordex.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Intraoral X-ray sensor software: detector library, capture program, viewer")
 set(CPACK_PACKAGE_DESCRIPTION "The detector library libkordex.so (USB link, read-out, calibration,
- image processing, capture windows), Tessari the capture program for imaging
- applications, the Grayscope raw image viewer, the Calpost and Toneforge
- enhancement libraries, the command-line tools, headers, pkg-config files,
- a CMake package and the udev rule that gives the sensor to group plugdev.")
+image processing, capture windows), Tessari the capture program for imaging
+applications, the Grayscope raw image viewer, the Calpost and Toneforge
+enhancement libraries, the command-line tools, headers, pkg-config files,
+a CMake package and the udev rule that gives the sensor to group plugdev.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

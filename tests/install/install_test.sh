@@ -17,7 +17,7 @@ libdir=$(cd "$prefix" && ls -d lib*/pkgconfig | head -1 | xargs dirname)
 # What an integrator needs is there, with its SONAME links.
 for f in include/kordex.h include/grayscope.h include/calpost.h include/toneforge.h \
          bin/tessari bin/grayscope bin/kordex-grab bin/kordex-cal bin/calpost-tool \
-         share/kordex/kordex.ini.sample lib/udev/rules.d/60-kordex.rules share/doc/Kordex/README.md \
+         share/kordex/kordex.ini.sample lib/udev/rules.d/60-kordex.rules share/doc/kordex/README.md \
          "$libdir/cmake/Kordex/KordexConfig.cmake"; do
   [ -e "$prefix/$f" ] || fail "$f is not installed"
 done
