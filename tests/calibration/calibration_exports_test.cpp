@@ -19,6 +19,7 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "support/bind_symbol.h"
+#include "support/synthetic_image.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -269,8 +270,7 @@ TEST_F(CalibrationExportsTest, ThreadCountsOutOfRangeGiveTheSameFrame)
         std::vector<std::int16_t> map = Filled(0);
         for (int y = 0; y < 40; y += 3) map[Index(5, y)] = 255;
         WriteFrame("BPM.raw", map);
-        for (int y = 0; y < 40; ++y)
-            for (int x = 0; x < 12; ++x) At(x, y) = static_cast<std::int16_t>(1000 + x * 3 + y);
+        frame_ = test_support::Pattern(12, 40, [](int x, int y) { return 1000 + x * 3 + y; });
         for (int y = 0; y < 40; y += 7) At(9, y) = 3000;
         recorder_.reports.clear();
         const auto reports = Run(0xC);
@@ -294,14 +294,12 @@ TEST_F(CalibrationExportsTest, EveryThreadCountGivesTheOneBandFrameWithTheAuxili
             if (handle_) dlclose(handle_);
             handle_ = nullptr;
             Load(kWidth, kHeight, platform::Format("NumParallelThreads=%d\n", threads), "[DeSpeckle]\nBPM_Enable=1\n");
-            std::vector<std::int16_t> map = Filled(0);
-            for (int y = 0; y < kHeight; ++y)
-                for (int x = 0; x < kWidth; ++x)
-                    if ((x * 7 + y * 3) % 11 < 3) map[Index(x, y)] = 255;
-            WriteFrame("BPM.raw", map);
-            for (int y = 0; y < kHeight; ++y)
-                for (int x = 0; x < kWidth; ++x)
-                    At(x, y) = static_cast<std::int16_t>((x * 13 + y * 29) % 17 == 0 ? 3000 : 1000 + (x * y) % 50);
+            WriteFrame("BPM.raw", test_support::Pattern(kWidth, kHeight, [](int x, int y) {
+                           return (x * 7 + y * 3) % 11 < 3 ? 255 : 0;
+                       }));
+            frame_ = test_support::Pattern(kWidth, kHeight, [](int x, int y) {
+                return (x * 13 + y * 29) % 17 == 0 ? 3000 : 1000 + (x * y) % 50;
+            });
             recorder_.reports.clear();
             EXPECT_TRUE(Has(Run(0x4), "Calibration done"));
             if (oneBand.empty()) oneBand = frame_;
@@ -424,8 +422,7 @@ TEST_F(CalibrationExportsTest, NonIncreasingPointValuesGiveZero)
 TEST_F(CalibrationExportsTest, BadPixelExamples)
 {
     Load(10, 8);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 10; ++x) At(x, y) = static_cast<std::int16_t>(10 * x + 1000 * y);
+    frame_ = test_support::Pattern(10, 8, [](int x, int y) { return 10 * x + 1000 * y; });
     // The pair example at (5, 4).
     At(4, 4) = 1000;
     At(6, 4) = 1010;

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 
 #include "calibration/chain/despeckle_step.h"
 #include "processing/image_despeckle.h"
 #include "step_fixture.h"
+#include "support/synthetic_image.h"
 
 namespace {
 
@@ -139,15 +139,11 @@ TEST_F(ImageDespeckleTest, MedianPassesMatchTheFullSortOnRandomImages)
         int w, h, threads;
     };
     const Case cases[] = {{1300, 6, 2}, {1026, 5, 1}, {40, 33, 3}, {3, 3, 1}, {2, 9, 2}, {9, 2, 2}, {17, 4, 5}};
-    std::mt19937 rng(5);
-    std::uniform_int_distribution<int> pick(0, 3), any(-32768, 32767);
+    test_support::RandomSamples random(5);
     for (const Case& c : cases) {
         Make(c.w, c.h, 0);
         ctx.threads = c.threads;
-        for (auto& v : image) {
-            const int k = pick(rng);
-            v = static_cast<std::int16_t>(k == 0 ? -32768 : k == 1 ? 32767 : any(rng));
-        }
+        std::ranges::copy(random.WithExtremes(image.size()), image.begin());
         const std::vector<std::int16_t> expected = Median3x3(Median3x3(image, c.w, c.h), c.w, c.h);
         EXPECT_EQ(kordex::ImageDespeckle(ctx, {0, 2, -1}), 1);
         EXPECT_EQ(image, expected) << c.w << "x" << c.h << " threads=" << c.threads;
@@ -159,24 +155,19 @@ TEST_F(ImageDespeckleTest, MedianPassesMatchTheFullSortOnRandomImages)
 TEST_F(ImageDespeckleTest, FiveByFiveMedianPassMatchesTheFullSortOnRandomImages)
 {
     struct Case {
-        int w, h, threads, levels;  // levels 0: extremes and the full range
+        int w, h, threads, levels;  // levels 0: extremes and the full range; else 2 x levels - 1 values
     };
     const Case cases[] = {{1300, 8, 2, 0}, {1028, 7, 1, 0}, {1029, 9, 2, 3}, {40, 33, 3, 0},
                           {41, 23, 2, 2},  {5, 5, 1, 0},    {4, 9, 2, 0},    {9, 4, 2, 0},
                           {6, 12, 5, 5}};
-    std::mt19937 rng(11);
-    std::uniform_int_distribution<int> pick(0, 3), any(-32768, 32767);
+    test_support::RandomSamples random(11);
     for (const Case& c : cases) {
         for (const int threshold : {-1, 0}) {
             Make(c.w, c.h, 0);
             ctx.threads = c.threads;
-            for (auto& v : image) {
-                const int k = pick(rng);
-                if (c.levels > 0)
-                    v = static_cast<std::int16_t>(any(rng) % c.levels - 1);
-                else
-                    v = static_cast<std::int16_t>(k == 0 ? -32768 : k == 1 ? 32767 : any(rng));
-            }
+            std::ranges::copy(c.levels > 0 ? random.Uniform(image.size(), -c.levels, c.levels - 2)
+                                           : random.WithExtremes(image.size()),
+                              image.begin());
             std::vector<std::int16_t> expected = image;
             if (threshold == 0) expected = Median3x3(expected, c.w, c.h);
             expected = MedianPassByFullSort(expected, c.w, c.h, 2);

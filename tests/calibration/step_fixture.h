@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calibration/chain/calibration_step.h"
@@ -40,6 +41,12 @@ protected:
         };
     }
     std::int16_t& At(int x, int y) { return frame[static_cast<std::size_t>(y) * ctx.width + x]; }
+    // Takes pixels (width x height, as made) as the frame.
+    void SetFrame(std::vector<std::int16_t> pixels)
+    {
+        frame = std::move(pixels);
+        ctx.frame = frame.data();
+    }
     std::vector<std::int16_t> Map(std::int16_t value = 0) const
     {
         return std::vector<std::int16_t>(frame.size(), value);

@@ -19,6 +19,7 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "support/bind_symbol.h"
+#include "support/synthetic_image.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -74,9 +75,7 @@ protected:
         close_ = test_support::BindSymbol<void (*)(ProcessingJob*)>(handle_, "KXIP_Close");
         // A ramp with a few bright "teeth"; the bottom-left corner lies
         // outside the sensitive area and starts at 0.
-        image_.resize(static_cast<std::size_t>(kWidth) * kHeight);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) At(x, y) = static_cast<std::int16_t>(800 + 40 * y + ((x / 6) % 2) * 1500);
+        image_ = test_support::Pattern(kWidth, kHeight, [](int x, int y) { return 800 + 40 * y + ((x / 6) % 2) * 1500; });
         At(0, kHeight - 1) = 0;
         std::lock_guard<std::mutex> lock(g_mutex);
         g_reports.clear();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/profile_file.h"
@@ -40,6 +41,12 @@ public:
     }
 
     std::int16_t& At(int x, int y) { return image[static_cast<std::size_t>(y) * ctx.width + x]; }
+    // Takes pixels (width x height, as made) as the image.
+    void SetImage(std::vector<std::int16_t> pixels)
+    {
+        image = std::move(pixels);
+        ctx.image = image.data();
+    }
 
     bool Logged(const std::string& text) const
     {

@@ -4,6 +4,7 @@
 #include "processing/smoothing_steps.h"
 #include "processing/unsharp_mask.h"
 #include "stage_fixture.h"
+#include "support/synthetic_image.h"
 
 namespace {
 
@@ -11,8 +12,8 @@ using test_support::StageFixture;
 
 void Ramp(StageFixture& f)
 {
-    for (int y = 0; y < f.ctx.height; ++y)
-        for (int x = 0; x < f.ctx.width; ++x) f.At(x, y) = static_cast<std::int16_t>(-1000 + 30 * x + 20 * y + (x * y) % 7);
+    f.SetImage(test_support::Pattern(f.ctx.width, f.ctx.height,
+                                     [](int x, int y) { return -1000 + 30 * x + 20 * y + (x * y) % 7; }));
 }
 
 TEST(UnsharpMask, DefaultStepsLogFiveLinesAndFiveDumps)

@@ -24,6 +24,7 @@
 #include "frame/library.h"
 #include "kordex.h"
 #include "platform/message_box.h"
+#include "support/synthetic_image.h"
 #include "support/temp_dir.h"
 #include "ui/banner_window.h"
 #include "ui/get_image_window.h"
@@ -185,8 +186,7 @@ TEST_F(GetImageWindowTest, FullRectangleEmbedsTheWindow)
 
 TEST_F(GetImageWindowTest, OnlyCalibrationShowsItsInputAndProgress)
 {
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) frame_[static_cast<std::size_t>(y) * W + x] = static_cast<std::int16_t>(x + y);
+    frame_ = test_support::Pattern(W, H, [](int x, int y) { return x + y; });
     KX_Set_Calibration(0, frame_.data(), nullptr, nullptr, nullptr);
     bool seen = false;
     GetImageWindow::SetEndObserver([&](GetImageWindow& w) {
