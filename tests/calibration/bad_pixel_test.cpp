@@ -133,9 +133,7 @@ TEST_F(CorrectionTest, ErrorsAreCountedLoggedAndLimited)
     MakeFrame(80, 80, 100);
     std::vector<std::int16_t> map = Map(255);
     kordex::CorrectBadPixels(ctx, map.data(), nullptr, false);
-    std::vector<std::string> texts;
-    for (const auto& l : lines) texts.push_back(l.text);
-    EXPECT_EQ(texts, (std::vector<std::string>{"WRN: BPM can't correct pix[0,0] err#1",
+    EXPECT_EQ(reports.Texts(), (std::vector<std::string>{"WRN: BPM can't correct pix[0,0] err#1",
                                                "WRN: BPM can't correct pix[40,12] err#1001",
                                                "WRN: BPM stopped at pix[0,20] after 1600 errors"}));
     EXPECT_EQ(abortWord, -1);
@@ -181,15 +179,15 @@ TEST_F(CorrectionTest, BadPixelStepReportsItsMaps)
     std::vector<std::int16_t> manual = Map();
     manual[3 * 10 + 5] = 3;
     EXPECT_EQ(kordex::RunBadPixelStep(ctx), 0);
-    EXPECT_TRUE(Reported("WRN: BadPixMap omitted"));
+    EXPECT_TRUE(reports.Has("WRN: BadPixMap omitted"));
     WriteFrameFile("BPMM.raw", manual);
     EXPECT_EQ(kordex::RunBadPixelStep(ctx), 1);
-    EXPECT_TRUE(Reported("BadPixMap start: manual")) << AllLines();
-    EXPECT_TRUE(Reported("BadPixMap done"));
+    EXPECT_TRUE(reports.Has("BadPixMap start: manual")) << reports.Dump();
+    EXPECT_TRUE(reports.Has("BadPixMap done"));
     EXPECT_EQ(At(5, 3), 1000);
     WriteFrameFile("BPM.raw", std::vector<std::int16_t>(3, 0));
     EXPECT_EQ(kordex::RunBadPixelStep(ctx), -1);
-    EXPECT_TRUE(Reported("BadPixMap can't load automatic map"));
+    EXPECT_TRUE(reports.Has("BadPixMap can't load automatic map"));
 }
 
 TEST_F(CorrectionTest, ErrorLimitLetsTheChainGoOn)
@@ -198,7 +196,7 @@ TEST_F(CorrectionTest, ErrorLimitLetsTheChainGoOn)
     WriteFrameFile("BPM.raw", Map(255));
     EXPECT_EQ(kordex::RunBadPixelStep(ctx), 0);
     EXPECT_EQ(abortWord, 0) << "set back so the next step runs";
-    EXPECT_TRUE(Reported("WRN: BPM stopped at pix[0,2] after 16 errors")) << AllLines();
+    EXPECT_TRUE(reports.Has("WRN: BPM stopped at pix[0,2] after 16 errors")) << reports.Dump();
 }
 
 class AuxiliaryDespeckleTest : public StepFixture {

@@ -28,7 +28,7 @@ TEST_F(LineDespeckleTest, HotColumnFoundByTheColumnTestAndCorrected)
     HotColumns(5, 5);
     settings.deSpeckle.lnDetType = 2;
     EXPECT_EQ(kordex::RunDespeckleStep(ctx), 1);
-    EXPECT_TRUE(Reported("DeSpeckle done for 6 pixels")) << AllLines();
+    EXPECT_TRUE(reports.Has("DeSpeckle done for 6 pixels")) << reports.Dump();
     for (int y = 2; y <= 7; ++y) EXPECT_EQ(At(5, y), 1000) << y;
     for (int y : {0, 1, 8, 9}) EXPECT_EQ(At(5, y), 1300) << "first and last two rows are never tested: " << y;
 }
@@ -38,7 +38,7 @@ TEST_F(LineDespeckleTest, RowsOnlyDoesNotSeeAColumn)
     HotColumns(5, 5);
     settings.deSpeckle.lnDetType = 1;
     EXPECT_EQ(kordex::RunDespeckleStep(ctx), 1);
-    EXPECT_TRUE(Reported("DeSpeckle done for 0 pixels")) << AllLines();
+    EXPECT_TRUE(reports.Has("DeSpeckle done for 0 pixels")) << reports.Dump();
     EXPECT_EQ(At(5, 4), 1300);
 }
 
@@ -87,7 +87,7 @@ protected:
         ctx.height = h;
         ctx.threads = 2;
         ctx.abortWord = &abortWord;
-        ctx.report = [this](const std::string& text) { reports.push_back(text); };
+        ctx.report = [this](const std::string& text) { reports.Add({.text = text}); };
         ctx.dump = [this](const std::string& name, const std::int16_t*) { dumps.push_back(name); };
     }
     std::int16_t& At(int x, int y) { return image[static_cast<std::size_t>(y) * ctx.width + x]; }
@@ -95,7 +95,8 @@ protected:
     std::vector<std::int16_t> image;
     std::int32_t abortWord = 0;
     kordex::ImageDespeckleContext ctx;
-    std::vector<std::string> reports, dumps;
+    test_support::ReportRecorder reports;
+    std::vector<std::string> dumps;
 };
 
 // The reference median-of-three of a (2b+1) x (2b+1) window, by full sort.
@@ -127,7 +128,7 @@ TEST_F(ImageDespeckleTest, ThresholdZeroRunsTheMedianPassesWithoutDumps)
     EXPECT_EQ(kordex::ImageDespeckle(ctx, {0, 2, -1}), 1);
     EXPECT_EQ(image, expected);
     EXPECT_TRUE(dumps.empty());
-    EXPECT_EQ(reports, (std::vector<std::string>{"Despeckle start", "Despeckle done"}));
+    EXPECT_EQ(reports.Texts(), (std::vector<std::string>{"Despeckle start", "Despeckle done"}));
 }
 
 // Random images of many shapes (rows longer than the pass's chunks, too few
@@ -221,7 +222,7 @@ TEST_F(ImageDespeckleTest, BothThresholdsNegativeDoNothing)
     Make(5, 5, 1);
     At(2, 2) = 9000;
     EXPECT_EQ(kordex::ImageDespeckle(ctx, {-1, 1, -1}), 0);
-    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(reports.All().empty());
     EXPECT_EQ(At(2, 2), 9000);
 }
 
@@ -230,7 +231,7 @@ TEST_F(ImageDespeckleTest, AbortReturnsZero)
     Make(9, 9, 1000);
     abortWord = 1;
     EXPECT_EQ(kordex::ImageDespeckle(ctx, {0, 3, 0}), 0);
-    EXPECT_EQ(reports, (std::vector<std::string>{"Despeckle start"}));
+    EXPECT_EQ(reports.Texts(), (std::vector<std::string>{"Despeckle start"}));
 }
 
 }  // namespace

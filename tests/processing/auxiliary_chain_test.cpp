@@ -138,7 +138,7 @@ TEST(AuxDirectionalSmoothing, RadiiBeyondTheSectorTableAreLeftOutWithAWarning)
     const auto before = f.image;
     EXPECT_EQ(kordex::auxiliary::DirectionalSmoothing(f.ctx, 12, 20), 0);
     EXPECT_EQ(f.image, before);
-    EXPECT_TRUE(f.Logged("WRN: directional smoothing radius 12 is above 11, left out"));
+    EXPECT_TRUE(f.reports.Has("WRN: directional smoothing radius 12 is above 11, left out"));
     EXPECT_EQ(kordex::auxiliary::DirectionalSmoothing(f.ctx, 11, 20), 1);
     EXPECT_NE(f.image, before);
 }
