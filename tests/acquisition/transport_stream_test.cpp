@@ -134,7 +134,8 @@ TEST(TransportStreamTest, OddWidthInterleavedRowsDropTheColumnThatWouldLeaveTheR
 TEST(TransportStreamTest, WrittenStreamsParseBackForEveryModelAndPageCut)
 {
     const int W = 37, H = 12;
-    const std::vector<std::uint16_t> samples = test_support::RandomSamples(5).TwelveBit(static_cast<std::size_t>(W) * H);
+    const std::vector<std::uint16_t> samples =
+        test_support::RandomSamples(5).TwelveBit(static_cast<std::size_t>(W) * H);
     for (int descramble : {0, 1, 2, 3, 9}) {
         for (bool invert : {false, true}) {
             const Placement p{W, H, descramble, invert};

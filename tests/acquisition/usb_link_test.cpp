@@ -278,7 +278,10 @@ protected:
     {
         return test_support::BindSymbol<F>(library_, name);
     }
-    AcqStatus* Connect(int32_t flags) { return connect_(flags, &ReportRecorder::Callback<AcqStatus>, &rec_, frame_.data(), 0); }
+    AcqStatus* Connect(int32_t flags)
+    {
+        return connect_(flags, &ReportRecorder::Callback<AcqStatus>, &rec_, frame_.data(), 0);
+    }
     std::string Reports()
     {
         std::string all;

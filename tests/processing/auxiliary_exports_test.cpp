@@ -65,7 +65,8 @@ protected:
         close_ = test_support::BindSymbol<void (*)(ProcessingJob*)>(handle_, "KXIP_Close");
         // A ramp with a few bright "teeth"; the bottom-left corner lies
         // outside the sensitive area and starts at 0.
-        image_ = test_support::Pattern(kWidth, kHeight, [](int x, int y) { return 800 + 40 * y + ((x / 6) % 2) * 1500; });
+        image_ = test_support::Pattern(kWidth, kHeight,
+                                       [](int x, int y) { return 800 + 40 * y + ((x / 6) % 2) * 1500; });
         At(0, kHeight - 1) = 0;
         g_recorder.Clear();
         g_abortOnStart = nullptr;

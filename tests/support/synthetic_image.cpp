@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace test_support {
 
 std::vector<std::int16_t> RandomSamples::Uniform(std::size_t count, int lo, int hi)
@@ -46,7 +45,8 @@ std::vector<double> Ramp(int width, int height, double first, double last)
 {
     const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     std::vector<double> v(n);
-    for (std::size_t i = 0; i < n; ++i) v[i] = first + (last - first) * static_cast<double>(i) / static_cast<double>(n - 1);
+    for (std::size_t i = 0; i < n; ++i)
+        v[i] = first + (last - first) * static_cast<double>(i) / static_cast<double>(n - 1);
     return v;
 }
 

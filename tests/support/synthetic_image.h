@@ -2,7 +2,9 @@
 // that makes pixels.
 //
 // Every function here is deterministic: the same arguments give the same
-// pixels on every run and platform, so tests may assert exact values on them.
+// pixels on every run, so tests may assert exact values on them. What comes
+// from Lcg is the same on every platform too; RandomSamples follows the
+// standard library's distribution.
 // Images are returned as vectors of width x height samples in frame order
 // (row by row, x fastest); the caller owns them. The sources are plain
 // objects without locks: use one from one thread.
@@ -87,8 +89,8 @@ std::vector<T> Pattern(int width, int height, F value)
     return image;
 }
 
-// width x height doubles rising in frame order from first (the first pixel)
-// to last (the last pixel) in equal steps.
+// width x height doubles (at least two) rising in frame order from first
+// (the first pixel) to last (the last pixel) in equal steps.
 std::vector<double> Ramp(int width, int height, double first, double last);
 
 // A radiograph-like 12-bit frame: a smooth background, two bright "teeth"
@@ -99,7 +101,7 @@ std::vector<double> Ramp(int width, int height, double first, double last);
 std::vector<std::uint16_t> TwoTeethPhantom(int width, int height, std::uint32_t seed = 7, double hotShare = 0.0);
 
 // A small radiograph for the enhancement: bright air in the top quarter, a
-// dense tooth-like ellipse in the middle, a bone-like gradient with texture
+// dense, dark tooth-like ellipse in the middle, a bone-like gradient with texture
 // below, and 0..63 grey levels of Lcg(12345) noise.
 std::vector<unsigned short> EllipseRadiograph(int width, int height);
 
@@ -113,7 +115,7 @@ std::vector<std::int16_t> ToothStripes(int width, int height);
 // noise of up to amplitude / 40 drawn from random: contours of every strength.
 std::vector<std::int16_t> DiscsOnRamp(int width, int height, int amplitude, RandomSamples& random);
 
-// A smooth periodic texture around 0.5 (0.1 .. 0.9) in doubles.
+// A smooth periodic texture around 0.5 (0.2 .. 0.9) in doubles.
 std::vector<double> WavyTexture(int width, int height);
 
 // The virtual sensor's intraoral phantom as a calibrated image the way it is

@@ -34,7 +34,8 @@ std::vector<std::int16_t> SensorLevels(int width, int height, bool xray, unsigne
 {
     const std::vector<std::uint16_t> raw = SensorSamples(width, height, xray, frame, settings);
     std::vector<std::int16_t> levels(raw.size());
-    std::transform(raw.begin(), raw.end(), levels.begin(), [](std::uint16_t s) { return static_cast<std::int16_t>(4095 - s); });
+    std::transform(raw.begin(), raw.end(), levels.begin(),
+                   [](std::uint16_t s) { return static_cast<std::int16_t>(4095 - s); });
     return levels;
 }
 

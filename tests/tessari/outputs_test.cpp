@@ -61,7 +61,8 @@ TEST(BmpImage, ConstantImageIs128)
 
 GreyImage Ramp(int width, int height)
 {
-    return {width, height, test_support::Pattern<std::uint8_t>(width, height, [](int x, int y) { return (x + 3 * y) % 100; })};
+    return {width, height,
+            test_support::Pattern<std::uint8_t>(width, height, [](int x, int y) { return (x + 3 * y) % 100; })};
 }
 
 TEST(BmpImage, CropCutsAndWidens)

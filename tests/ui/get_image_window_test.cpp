@@ -219,7 +219,8 @@ TEST_F(GetImageWindowTest, BannerRunsTheThreeStages)
     EXPECT_EQ(KX_GetImageA(nullptr, 0, 0), 1);
     EXPECT_TRUE(Boxes().empty());
     EXPECT_NE(std::count(cut.begin(), cut.end(), 0), static_cast<long>(cut.size())) << "the cut image was filled";
-    EXPECT_FALSE(caller_.HasTextContaining("Acquisition closed")) << "the banner stops the caller's callbacks once the frame is in";
+    EXPECT_FALSE(caller_.HasTextContaining("Acquisition closed"))
+        << "the banner stops the caller's callbacks once the frame is in";
 }
 
 TEST_F(GetImageWindowTest, CancelBeforeTheShotReturnsTwoWithoutBox)
