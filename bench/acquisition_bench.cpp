@@ -1,15 +1,15 @@
-// Parsing and placing one 910 x 688 frame of transport stream from pages in
-// memory, for each sensor model (Descramble 0..3), against memcpy of the
-// same bytes -- the physical floor of any pass over the stream. Bytes per
+// Parsing and placing one 910 x 688 X-ray frame of the virtual sensor's model
+// as transport stream from pages in memory, for each sensor model
+// (Descramble 0..3), against memcpy of the same bytes -- the physical floor of any pass over the stream. Bytes per
 // second count stream bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include "acquisition/readout/stream_writer.h"
 #include "acquisition/readout/transport_stream.h"
+#include "support/synthetic_image.h"
 
 namespace {
 
@@ -23,9 +23,7 @@ struct Pages {
 
 Pages MakePages(int descramble)
 {
-    std::mt19937 random(3);
-    std::vector<std::uint16_t> samples(static_cast<std::size_t>(kWidth) * kHeight);
-    for (auto& s : samples) s = static_cast<std::uint16_t>(random() & 0x0FFF);
+    const std::vector<std::uint16_t> samples = test_support::SensorSamples(kWidth, kHeight, true);
     const auto stream = kordex::WriteTransportStream(samples.data(), {kWidth, kHeight, descramble, true}, {});
     Pages p;
     p.pages = kordex::SplitIntoPages(stream);

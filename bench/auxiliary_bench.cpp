@@ -8,26 +8,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "acquisition/virtual_sensor/intraoral_phantom.h"
 #include "platform/profile_file.h"
 #include "processing/auxiliary/internal_chain.h"
+#include "support/synthetic_image.h"
 
 namespace {
 
 constexpr int kWidth = 688, kHeight = 910;
-
-// The phantom as a calibrated 12-bit image (bright = little absorption).
-std::vector<std::int16_t> Phantom()
-{
-    const std::vector<float> t = kordex::IntraoralPhantom(kWidth, kHeight);
-    std::vector<std::int16_t> img(t.size());
-    std::uint32_t seed = 99;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        img[i] = static_cast<std::int16_t>(200 + static_cast<int>(t[i] * 3600.0f) + static_cast<int>(seed >> 27));
-    }
-    return img;
-}
 
 kordex::auxiliary::AuxChainParams Mode301()
 {
@@ -54,7 +41,7 @@ struct Job {
 
 void BM_InternalChainMode301(benchmark::State& state)
 {
-    const auto src = Phantom();
+    const auto src = test_support::IntraoralImage(kWidth, kHeight);
     const auto params = Mode301();
     Job job(static_cast<int>(state.range(0)));
     for (auto _ : state) {
@@ -69,7 +56,7 @@ BENCHMARK(BM_InternalChainMode301)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond
 template <typename Stage>
 void StageAlone(benchmark::State& state, Stage stage)
 {
-    const auto src = Phantom();
+    const auto src = test_support::IntraoralImage(kWidth, kHeight);
     Job job(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         job.image = src;

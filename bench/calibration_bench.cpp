@@ -1,9 +1,10 @@
-// The calibration chain on a full 910 x 688 sensor frame: offset (dark frame
-// subtraction, shift, clip), gain with four points (piecewise linear and
-// Lagrange), bad-pixel correction of a map with 0.5 % bad pixels (also with
-// the auxiliary despeckle, which marks the whole frame on one thread before
-// the bands correct it), and the standalone despeckle -- each step alone and the whole chain, with 1 and 2
-// band threads (the argument). Steps read their calibration files as they do
+// The calibration chain on a full 910 x 688 frame of the virtual sensor's
+// model: offset (dark frame subtraction, shift, clip), gain with four points
+// (piecewise linear and Lagrange), bad-pixel correction of a map of the
+// model's stuck pixels (0.5 %) and weak column (also with the auxiliary
+// despeckle, which marks the whole frame on one thread before the bands
+// correct it), and the standalone despeckle -- each step alone and the whole
+// chain, with 1 and 2 band threads (the argument). Steps read their calibration files as they do
 // in a run (from the page cache after the first iteration); the frame is
 // restored outside the timed region.
 #include <benchmark/benchmark.h>
@@ -14,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -23,6 +23,7 @@
 #include "calibration/chain/despeckle_step.h"
 #include "calibration/chain/gain_step.h"
 #include "calibration/chain/offset_step.h"
+#include "support/synthetic_image.h"
 
 namespace {
 
@@ -37,43 +38,39 @@ void WriteFrame(const std::string& path, const std::vector<std::int16_t>& pixels
 }
 
 // A calibration directory with "dark.raw", four gain points, "BPM.raw", and a
-// raw frame that needs all of them.
+// raw frame that needs all of them, all from one virtual sensor: the frames
+// share its offset and gain pattern, stuck pixels and weak column.
 struct Scene {
     Scene()
     {
         dir = (std::filesystem::temp_directory_path() / "kordex_calibration_bench").string() + "/";
         std::filesystem::create_directories(dir);
-        std::mt19937 rng(12345);
-        std::normal_distribution<double> noise(0.0, 4.0);
-        std::uniform_real_distribution<double> gainSpread(0.85, 1.15);
-        std::vector<std::int16_t> dark(kPixels), map(kPixels, 0);
-        std::vector<double> gain(kPixels);
-        for (std::size_t i = 0; i < kPixels; ++i) {
-            dark[i] = static_cast<std::int16_t>(300 + noise(rng));
-            gain[i] = gainSpread(rng);
-        }
+        kordex::VirtualSensorSettings sensor;
+        sensor.phantom = false;
+        sensor.badPixels = static_cast<int>(kPixels / 200);
+        const std::vector<std::int16_t> dark = test_support::SensorLevels(kWidth, kHeight, false, 0, sensor);
         WriteFrame(dir + "dark.raw", dark);
         const int levels[4] = {4000, 8000, 16000, 24000};
         for (int p = 0; p < 4; ++p) {
-            std::vector<std::int16_t> point(kPixels);
-            // Offset-corrected bright frames, slightly non-linear.
-            for (std::size_t i = 0; i < kPixels; ++i)
-                point[i] = static_cast<std::int16_t>(gain[i] * levels[p] / 8.0 * (1.0 - levels[p] / 200000.0));
+            // Offset-corrected flat fields at the exposure each level stands
+            // for, slightly non-linear.
+            kordex::VirtualSensorSettings flat = sensor;
+            flat.exposure = static_cast<int>(levels[p] / 8.0 * (1.0 - levels[p] / 200000.0));
+            std::vector<std::int16_t> point = test_support::SensorLevels(kWidth, kHeight, true, 1 + p, flat);
+            for (std::size_t i = 0; i < kPixels; ++i) point[i] = static_cast<std::int16_t>(point[i] - dark[i]);
             char name[32];
             std::snprintf(name, sizeof name, "A%2.2d_%5.5d.raw", p, levels[p]);
             WriteFrame(dir + name, point);
         }
-        std::uniform_int_distribution<std::size_t> anywhere(0, kPixels - 1);
-        for (std::size_t k = 0; k < kPixels / 200; ++k) map[anywhere(rng)] = 255;
+        // Stuck pixels read full scale or zero in every frame.
+        std::vector<std::int16_t> map(kPixels, 0);
+        for (std::size_t i = 0; i < kPixels; ++i)
+            if (dark[i] <= 0 || dark[i] >= 4095 || static_cast<int>(i % kWidth) == sensor.badColumn) map[i] = 255;
         WriteFrame(dir + "BPM.raw", map);
 
-        raw.resize(kPixels);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                const std::size_t i = static_cast<std::size_t>(y) * kWidth + x;
-                const double exposure = 600.0 + 1400.0 * (x + y) / (kWidth + kHeight);
-                raw[i] = static_cast<std::int16_t>(dark[i] + gain[i] * exposure + noise(rng));
-            }
+        kordex::VirtualSensorSettings shot = sensor;
+        shot.phantom = true;
+        raw = test_support::SensorLevels(kWidth, kHeight, true, 5, shot);
         for (int y = 100; y < 140; ++y) raw[static_cast<std::size_t>(y) * kWidth + 455] += 600;  // a short hot column
     }
     ~Scene() { std::filesystem::remove_all(dir); }

@@ -10,7 +10,6 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "calpost/post_prc.h"
 #include "calpost/post_prc_params.h"
 #include "calpost/tone_curve.h"
+#include "support/synthetic_image.h"
 
 namespace {
 
@@ -32,39 +32,10 @@ constexpr int kH = 910;
 const calpost::PostPrcParams kDefaults;
 
 // An intraoral-like frame: smooth background, two teeth with pulp, a bright
-// band of open field, noise of about 15 grey levels and a few hot pixels.
+// band of open field, noise of about 15 grey levels and 0.05 % hot pixels.
 const std::vector<std::uint16_t>& Phantom()
 {
-    static const std::vector<std::uint16_t> image = [] {
-        std::vector<std::uint16_t> v(static_cast<std::size_t>(kW) * kH);
-        std::uint32_t state = 12345;
-        auto uniform = [&] {
-            state = state * 1664525u + 1013904223u;
-            return (state >> 8) / 16777216.0;
-        };
-        for (int y = 0; y < kH; ++y) {
-            for (int x = 0; x < kW; ++x) {
-                const double u = static_cast<double>(x) / kW;
-                const double w = static_cast<double>(y) / kH;
-                double value = 600.0 + 400.0 * u + 200.0 * w;
-                for (const double cx : {0.3, 0.7}) {
-                    const double dx = (u - cx) / 0.15;
-                    const double dy = (w - 0.55) / 0.35;
-                    const double r = dx * dx + dy * dy;
-                    if (r < 1.0) value += 1800.0 * (1.0 - 0.5 * r);
-                    if (r < 0.15) value -= 700.0;
-                }
-                if (w < 0.15) value = 3600.0;
-                double noise = 0.0;
-                for (int i = 0; i < 12; ++i) noise += uniform();
-                value += 15.0 * (noise - 6.0);
-                if (uniform() < 0.0005) value = 4095.0;
-                v[static_cast<std::size_t>(y) * kW + static_cast<std::size_t>(x)] =
-                    static_cast<std::uint16_t>(std::lround(value));
-            }
-        }
-        return v;
-    }();
+    static const std::vector<std::uint16_t> image = test_support::TwoTeethPhantom(kW, kH, 12345, 0.0005);
     return image;
 }
 

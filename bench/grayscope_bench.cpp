@@ -1,6 +1,6 @@
-// Loading and rendering a 3000 x 3000 frame in the viewer: the file read,
-// the statistics, the grey map into the 8-bit cache, and the keeps-black
-// reduction to a 1000 x 1000 screen region. OpenCV's convertScaleAbs on the
+// Loading and rendering a 3000 x 3000 image of the intraoral phantom in the
+// viewer: the file read, the statistics, the grey map into the 8-bit cache,
+// and the keeps-black reduction to a 1000 x 1000 screen region. OpenCV's convertScaleAbs on the
 // same samples is the peer of the grey map.
 #include <benchmark/benchmark.h>
 
@@ -18,29 +18,15 @@
 #include "grayscope/view/grey_map.h"
 #include "grayscope/view/min_max_reduction.h"
 #include "grayscope/view/viewer_image.h"
+#include "support/synthetic_image.h"
 
 namespace {
 
 constexpr int kSide = 3000;
 
-// A 12-bit frame with a smooth gradient, a round bright field and noise.
 const std::vector<std::int16_t>& Samples()
 {
-    static const std::vector<std::int16_t> samples = [] {
-        std::vector<std::int16_t> v(static_cast<std::size_t>(kSide) * kSide);
-        std::uint32_t state = 2463534242u;
-        for (int y = 0; y < kSide; ++y)
-            for (int x = 0; x < kSide; ++x) {
-                state ^= state << 13;
-                state ^= state >> 17;
-                state ^= state << 5;
-                const int dx = x - kSide / 2;
-                const int dy = y - kSide / 2;
-                int value = 600 + x / 3 + ((dx * dx + dy * dy < 900 * 900) ? 1800 : 0) + static_cast<int>(state % 40);
-                v[static_cast<std::size_t>(y) * kSide + x] = static_cast<std::int16_t>(value > 4095 ? 4095 : value);
-            }
-        return v;
-    }();
+    static const std::vector<std::int16_t> samples = test_support::IntraoralImage(kSide, kSide);
     return samples;
 }
 

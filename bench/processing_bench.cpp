@@ -1,4 +1,4 @@
-// Processing benchmarks on a 688 x 910 image: BoxSmooth against OpenCV's
+// Processing benchmarks on a 688 x 910 image of the intraoral phantom: BoxSmooth against OpenCV's
 // cv::blur (int16, replicated borders), the 3x3 and 5x5 median-of-three
 // against cv::medianBlur 3x3 and 5x5, and the whole standard chain of the
 // sample mode 1 with one and two threads.
@@ -15,6 +15,7 @@
 #include "processing/grey_remap.h"
 #include "processing/smoothing_steps.h"
 #include "processing/unsharp_mask.h"
+#include "support/synthetic_image.h"
 
 namespace {
 
@@ -22,15 +23,7 @@ constexpr int kWidth = 688, kHeight = 910;
 
 std::vector<std::int16_t> Phantom()
 {
-    std::vector<std::int16_t> img(static_cast<std::size_t>(kWidth) * kHeight);
-    std::uint32_t seed = 12345;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int base = 600 + (x * 3000) / kWidth + ((y / 40) % 2) * 400;
-            img[static_cast<std::size_t>(y) * kWidth + x] = static_cast<std::int16_t>(base + static_cast<int>(seed >> 28));
-        }
-    return img;
+    return test_support::IntraoralImage(kWidth, kHeight);
 }
 
 void BM_BoxSmooth(benchmark::State& state)

@@ -1,15 +1,14 @@
-// Toneforge on a calibrated-looking 688 x 910 intraoral frame with the sample
-// enhancement mode (the [IP501] values of config/kordex.ini): every stage of
-// OnPostProcess on the image as that stage receives it, the whole call, and
-// the local contrast stage against OpenCV's CLAHE on the same image with the
-// same tile grid.
+// Toneforge on a calibrated 688 x 910 image of the intraoral phantom with
+// the sample enhancement mode (the [IP501] values of config/kordex.ini):
+// every stage of OnPostProcess on the image as that stage receives it, the
+// whole call, and the local contrast stage against OpenCV's CLAHE on the same
+// image with the same tile grid.
 //
 // Stage timings copy their input image back before every iteration with the
 // timer paused, so they measure the stage alone. "threads" is the number of
 // row bands (SetThreadCount); OpenCV runs with its own default threading.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +21,7 @@
 
 #include "conversions.h"
 #include "stages.h"
+#include "support/synthetic_image.h"
 #include "toneforge.h"
 
 namespace {
@@ -37,77 +37,11 @@ const char* const kSampleSection = "[IP501]\nCaption=Toneforge intraoral standar
                                    "m_FFSF_sigma=0.02\nm_FFSF_skip=1\nm_FGB_sig=3\nm_M_expoHi=2\nm_M_expoLo=2\n"
                                    "m_m_split=0.5\nm_MFGBsig=41\nm_Test_S1=0.05\nm_FinalGamma=0\nm_DummyY=770\n";
 
-// A synthetic calibrated intraoral frame: bright air, three teeth with
-// enamel, dentin, pulp and roots in trabecular bone under soft tissue, one
-// metal filling, quantum noise. Deterministic.
+// The virtual sensor's intraoral phantom as a calibrated 12-bit image.
 std::vector<std::uint16_t> IntraoralFrame(int width, int height)
 {
-    std::vector<std::uint16_t> image(static_cast<std::size_t>(width) * height);
-    std::uint64_t state = 0x9E3779B97F4A7C15ull;
-    auto uniform = [&state]() {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return static_cast<double>(state >> 11) * (1.0 / 9007199254740992.0);
-    };
-    auto gauss = [&]() {
-        const double u1 = uniform() + 1e-12;
-        const double u2 = uniform();
-        return std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
-    };
-    const double sx = width / 688.0;
-    const double sy = height / 910.0;
-    const double centres[3] = { 150 * sx, 344 * sx, 538 * sx };
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const double fx = x;
-            const double fy = y;
-            double a = 0.0;
-            const double gum = 180 * sy + 25 * sy * std::sin(fx / width * 6.0);
-            if (fy > gum)
-                a += 0.35 + 0.25 * (fy - gum) / height;
-            const double crest = 380 * sy + 30 * sy * std::cos(fx / width * 9.4);
-            if (fy > crest) {
-                const double tex = 0.5
-                    + 0.5 * std::sin(fx * 0.21 + 3 * std::sin(fy * 0.05))
-                        * std::sin(fy * 0.17 + 2 * std::sin(fx * 0.04));
-                a += std::min(1.0, (fy - crest) / (40 * sy)) * (0.45 + 0.25 * tex);
-            }
-            for (const double cx : centres) {
-                const double ex = (fx - cx) / (85 * sx);
-                const double ey = (fy - 300 * sy) / (170 * sy);
-                const double e = ex * ex + ey * ey;
-                if (e < 1.0 && fy > 130 * sy) {
-                    a += 1.0 - std::sqrt(e) < 0.12 ? 1.5 : 0.95;  // enamel shell, dentin
-                    const double px = (fx - cx) / (30 * sx);
-                    const double py = (fy - 330 * sy) / (70 * sy);
-                    if (px * px + py * py < 1.0)
-                        a -= 0.55;  // pulp chamber
-                }
-                if (fy >= 420 * sy && fy < 860 * sy) {
-                    const double f = (fy - 420 * sy) / (440 * sy);
-                    const double half = (55 - 40 * f) * sx;
-                    const double d = std::fabs(fx - cx - 10 * sx * std::sin(f * 2));
-                    if (d < half) {
-                        a += 0.95 * std::sqrt(1.0 - (d / half) * (d / half));
-                        if (d < 5 * sx * (1.0 - f) + 1)
-                            a -= 0.4;  // root canal
-                    } else if (d < half + 4 * sx) {
-                        a -= 0.25;  // periodontal ligament space
-                    }
-                }
-            }
-            const double mx = (fx - centres[1] + 10 * sx) / (40 * sx);
-            const double my = (fy - 190 * sy) / (35 * sy);
-            if (mx * mx + my * my < 1.0)
-                a += 4.0;  // filling
-            a = std::max(a, 0.0);
-            const double signal = 3600.0 * std::exp(-a) + 40.0;
-            const double v = std::clamp(signal + gauss() * std::sqrt(signal) * 0.8, 0.0, 4095.0);
-            image[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint16_t>(v);
-        }
-    }
-    return image;
+    const std::vector<std::int16_t> image = test_support::IntraoralImage(width, height);
+    return std::vector<std::uint16_t>(image.begin(), image.end());
 }
 
 // The frame, the sample parameters, and the working image as each stage

@@ -6,10 +6,8 @@
 #include <dlfcn.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -17,74 +15,16 @@
 
 #include "kordex.h"
 #include "support/bind_symbol.h"
+#include "support/report_recorder.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using test_support::ReadText;
+using test_support::Report;
+using test_support::ReportRecorder;
 using test_support::TempDir;
 using test_support::WriteText;
-
-struct Seen {
-    int kind, event, stage, progress, lines, state;
-    std::string text;
-};
-
-// Records every report the callback receives (in the reporting thread).
-class Recorder {
-public:
-    static int32_t Callback(void* record)
-    {
-        auto* s = static_cast<AcqStatus*>(record);
-        auto* self = static_cast<Recorder*>(s->context);
-        std::lock_guard<std::mutex> lock(self->mutex_);
-        self->seen_.push_back({s->kind, s->event, s->stage, s->progress, s->lines, s->state, s->text});
-        self->changed_.notify_all();
-        return 0;
-    }
-    // Waits until a report satisfies done (at most 20 s).
-    template <typename F>
-    bool WaitFor(F done)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(20), [&] {
-            for (const Seen& s : seen_)
-                if (done(s)) return true;
-            return false;
-        });
-    }
-    bool WaitForEnd()
-    {
-        return WaitFor([](const Seen& s) { return s.kind == 2 || (s.event == 21 && s.progress == 255); });
-    }
-    std::vector<Seen> All()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return seen_;
-    }
-    std::vector<std::string> Texts()
-    {
-        std::vector<std::string> texts;
-        for (const Seen& s : All()) texts.push_back(s.text);
-        return texts;
-    }
-    bool Has(const std::string& text)
-    {
-        for (const Seen& s : All())
-            if (s.text == text) return true;
-        return false;
-    }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        seen_.clear();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<Seen> seen_;
-};
 
 using ConnectFn = AcqStatus* (*)(int32_t, KX_Callback, void*, int16_t*, int32_t);
 using HandleFn = int32_t (*)(AcqStatus*);
@@ -142,7 +82,7 @@ protected:
     }
     AcqStatus* Connect(int32_t flags, int32_t vReset = 0)
     {
-        return connect(flags, &Recorder::Callback, &rec_, frame_.data(), vReset);
+        return connect(flags, &ReportRecorder::Callback<AcqStatus>, &rec_, frame_.data(), vReset);
     }
     std::string LogText()
     {
@@ -159,7 +99,7 @@ protected:
     TempDir dir_;
     std::string home_, ini_;
     void* handle_ = nullptr;
-    Recorder rec_;
+    ReportRecorder rec_;
     std::vector<std::int16_t> frame_;
     ConnectFn connect = nullptr;
     HandleFn start = nullptr, abort = nullptr;
@@ -179,28 +119,28 @@ TEST_F(AcquisitionExportsTest, CompleteDarkFrame)
     ASSERT_TRUE(rec_.WaitForEnd());
     close(acq);
 
-    const std::vector<Seen> seen = rec_.All();
+    const std::vector<Report> seen = rec_.All();
     ASSERT_GE(seen.size(), 4u);
-    EXPECT_EQ(seen.front().event, 21);
+    EXPECT_EQ(seen.front().code, 21);
     EXPECT_EQ(seen.front().kind, 1);
     EXPECT_EQ(seen.front().progress, 0);
     EXPECT_EQ(seen.front().text, "Acqusition flags=0h PRX-APS");
     int pages = 0;
     for (std::size_t i = 1; i + 2 < seen.size(); ++i) {
-        EXPECT_EQ(seen[i].event, 22) << i;
+        EXPECT_EQ(seen[i].code, 22) << i;
         EXPECT_EQ(seen[i].text, "");
         ++pages;
     }
     EXPECT_EQ(pages, 20) << "1,254,916 bytes in reads of 65,536";
     EXPECT_EQ(seen[seen.size() - 3].progress, 100);
-    const Seen& done = seen[seen.size() - 2];
-    EXPECT_EQ(done.event, 21);
+    const Report& done = seen[seen.size() - 2];
+    EXPECT_EQ(done.code, 21);
     EXPECT_EQ(done.kind, 0);
     EXPECT_EQ(done.progress, 255);
     EXPECT_EQ(done.lines, H);
     EXPECT_EQ(done.text.rfind("Acquisition complete in ", 0), 0u) << done.text;
     EXPECT_EQ(done.text.back(), 'c');
-    EXPECT_EQ(seen.back().event, 2);
+    EXPECT_EQ(seen.back().code, 2);
     EXPECT_EQ(seen.back().text, "Acquisition closed");
     EXPECT_EQ(seen.back().state, 0);
 
@@ -220,10 +160,10 @@ TEST_F(AcquisitionExportsTest, MissingLastLineIsPrematureEof)
     ASSERT_EQ(start(acq), 1);
     ASSERT_TRUE(rec_.WaitForEnd());
     EXPECT_EQ(acq->state, -1);
-    const std::vector<Seen> seen = rec_.All();
-    const Seen& error = seen.back();
+    const std::vector<Report> seen = rec_.All();
+    const Report& error = seen.back();
     EXPECT_EQ(error.kind, 2);
-    EXPECT_EQ(error.event, 20);
+    EXPECT_EQ(error.code, 20);
     EXPECT_EQ(error.stage, 3);
     EXPECT_EQ(error.text, "ERR: Premature EOF Read 626546 words SOL=686");
     close(acq);
@@ -259,20 +199,20 @@ TEST_F(AcquisitionExportsTest, AbortBeforeTheShotEndsAtOnceWithoutFinalReport)
     AcqStatus* acq = Connect(1);
     ASSERT_NE(acq, nullptr);
     ASSERT_EQ(start(acq), 1) << "a bright frame sends no start request without Bright61";
-    ASSERT_TRUE(rec_.WaitFor([](const Seen& s) { return s.event == 21; }));
+    ASSERT_TRUE(rec_.WaitFor([](const Report& s) { return s.code == 21; }));
     EXPECT_EQ(rec_.All().back().text, "Acqusition flags=1h PRX-APS");
     const auto before = std::chrono::steady_clock::now();
     EXPECT_EQ(abort(acq), 1);
     close(acq);
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(2500));
     std::vector<std::string> texts;
-    for (const Seen& s : rec_.All())
-        if (s.event != 20) texts.push_back(s.text);
+    for (const Report& s : rec_.All())
+        if (s.code != 20) texts.push_back(s.text);
     EXPECT_EQ(texts, (std::vector<std::string>{"Acqusition flags=1h PRX-APS", "ERR: Abort acquisition",
                                                "Acquisition closed"}));
-    for (const Seen& s : rec_.All()) {
+    for (const Report& s : rec_.All()) {
         if (s.text != "ERR: Abort acquisition") continue;
-        EXPECT_EQ(s.event, 1);
+        EXPECT_EQ(s.code, 1);
         EXPECT_EQ(s.kind, 2);
         EXPECT_EQ(s.stage, 0);
         EXPECT_EQ(s.state, -1);
@@ -285,14 +225,14 @@ TEST_F(AcquisitionExportsTest, SecondStartWhileReadingIsRefused)
     AcqStatus* acq = Connect(1);
     ASSERT_NE(acq, nullptr);
     ASSERT_EQ(start(acq), 1);
-    ASSERT_TRUE(rec_.WaitFor([](const Seen& s) { return s.event == 21; }));
+    ASSERT_TRUE(rec_.WaitFor([](const Report& s) { return s.code == 21; }));
     ASSERT_EQ(start(acq), 1);
-    ASSERT_TRUE(rec_.WaitFor([](const Seen& s) { return s.kind == 2; }));
+    ASSERT_TRUE(rec_.WaitFor([](const Report& s) { return s.kind == 2; }));
     bool found = false;
-    for (const Seen& s : rec_.All())
+    for (const Report& s : rec_.All())
         if (s.kind == 2) {
             EXPECT_EQ(s.text, "ERR: Internal error. Simultaneous acquisition are not supported");
-            EXPECT_EQ(s.event, 20);
+            EXPECT_EQ(s.code, 20);
             EXPECT_EQ(s.stage, 3);
             found = true;
         }
@@ -352,7 +292,7 @@ TEST_F(AcquisitionExportsTest, DiscoveryRulesAndFailures)
         Load(c.settings, c.sensor);
         AcqStatus* acq = Connect(0);
         EXPECT_EQ(acq != nullptr, c.connects) << c.sensor;
-        const std::vector<Seen> seen = rec_.All();
+        const std::vector<Report> seen = rec_.All();
         ASSERT_FALSE(seen.empty());
         EXPECT_EQ(seen.front().text, c.text) << c.settings << " " << c.sensor;
         if (!c.connects) {
@@ -445,7 +385,7 @@ TEST_F(AcquisitionExportsTest, CloseKeepsAndLogsADeliveredFrameOnly)
     acq = Connect(1);
     ASSERT_NE(acq, nullptr);
     ASSERT_EQ(start(acq), 1);
-    ASSERT_TRUE(rec_.WaitFor([](const Seen& s) { return s.event == 22; })) << "the first page";
+    ASSERT_TRUE(rec_.WaitFor([](const Report& s) { return s.code == 22; })) << "the first page";
     close(acq);
     EXPECT_EQ(acq->progress, 255);
     EXPECT_EQ(ReadText(home_ + "Log/$B00.raw"),
@@ -500,7 +440,7 @@ TEST_F(AcquisitionExportsTest, DamagedFramesSayWhatIsMissing)
     ASSERT_NE(acq, nullptr);
     ASSERT_EQ(start(acq), 1);
     ASSERT_TRUE(rec_.WaitForEnd());
-    for (const Seen& seen : rec_.All()) EXPECT_EQ(seen.text.rfind("WRN: ", 0), std::string::npos) << seen.text;
+    for (const Report& seen : rec_.All()) EXPECT_EQ(seen.text.rfind("WRN: ", 0), std::string::npos) << seen.text;
     close(acq);
 }
 
@@ -555,7 +495,7 @@ TEST_F(AcquisitionExportsTest, TheFrameIsNeverTouchedAfterACloseThatTimedOut)
     AcqStatus* acq = Connect(1);
     ASSERT_NE(acq, nullptr);
     ASSERT_EQ(start(acq), 1);
-    ASSERT_TRUE(rec_.WaitFor([](const Seen& s) { return s.event == 22; })) << "the first page";
+    ASSERT_TRUE(rec_.WaitFor([](const Report& s) { return s.code == 22; })) << "the first page";
     close(acq);
     const std::vector<std::int16_t> atClose = frame_;
     const std::size_t reports = rec_.All().size();
@@ -575,7 +515,7 @@ TEST_F(AcquisitionExportsTest, LifecyclesWithRandomDelaysNeverTouchAFreedFrame)
     for (int round = 0; round < 16; ++round) {
         SCOPED_TRACE(round);
         auto* frame = new std::int16_t[frame_.size()];
-        AcqStatus* acq = connect(coin(random), &Recorder::Callback, &rec_, frame, 0);
+        AcqStatus* acq = connect(coin(random), &ReportRecorder::Callback<AcqStatus>, &rec_, frame, 0);
         ASSERT_NE(acq, nullptr);
         if (coin(random)) start(acq);
         std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));

@@ -8,6 +8,7 @@
 #include "acquisition/readout/readout.h"
 #include "acquisition/readout/stream_writer.h"
 #include "acquisition/readout/transport_stream.h"
+#include "support/synthetic_image.h"
 
 namespace kordex {
 namespace {
@@ -133,9 +134,8 @@ TEST(TransportStreamTest, OddWidthInterleavedRowsDropTheColumnThatWouldLeaveTheR
 TEST(TransportStreamTest, WrittenStreamsParseBackForEveryModelAndPageCut)
 {
     const int W = 37, H = 12;
-    std::mt19937 random(5);
-    std::vector<std::uint16_t> samples(static_cast<std::size_t>(W) * H);
-    for (auto& s : samples) s = static_cast<std::uint16_t>(random() & 0x0FFF);
+    const std::vector<std::uint16_t> samples =
+        test_support::RandomSamples(5).TwelveBit(static_cast<std::size_t>(W) * H);
     for (int descramble : {0, 1, 2, 3, 9}) {
         for (bool invert : {false, true}) {
             const Placement p{W, H, descramble, invert};

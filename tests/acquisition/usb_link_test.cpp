@@ -16,24 +16,24 @@
 #include <umockdev.h>
 
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <filesystem>
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "acquisition/readout/stream_writer.h"
 #include "kordex.h"
 #include "support/bind_symbol.h"
+#include "support/report_recorder.h"
 #include "support/temp_dir.h"
 
 namespace {
 
+using test_support::Report;
+using test_support::ReportRecorder;
 using test_support::TempDir;
 using test_support::WriteText;
 
@@ -225,52 +225,6 @@ gboolean HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer u
     }
 }
 
-struct Seen {
-    int kind, event, progress;
-    std::string text;
-};
-
-class Recorder {
-public:
-    static int32_t Callback(void* record)
-    {
-        auto* s = static_cast<AcqStatus*>(record);
-        auto* self = static_cast<Recorder*>(s->context);
-        std::lock_guard<std::mutex> lock(self->mutex_);
-        self->seen_.push_back({s->kind, s->event, s->progress, s->text});
-        self->changed_.notify_all();
-        return 0;
-    }
-    bool WaitForEnd()
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(20), [&] {
-            for (const Seen& s : seen_)
-                if (s.kind == 2 || (s.event == 21 && s.progress == 255)) return true;
-            return false;
-        });
-    }
-    std::vector<std::string> Texts()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::vector<std::string> texts;
-        for (const Seen& s : seen_)
-            if (!s.text.empty()) texts.push_back(s.text);
-        return texts;
-    }
-    bool Has(const std::string& text)
-    {
-        for (const std::string& t : Texts())
-            if (t == text) return true;
-        return false;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<Seen> seen_;
-};
-
 class UsbLinkTest : public testing::Test {
 protected:
     void SetUp() override
@@ -324,7 +278,10 @@ protected:
     {
         return test_support::BindSymbol<F>(library_, name);
     }
-    AcqStatus* Connect(int32_t flags) { return connect_(flags, &Recorder::Callback, &rec_, frame_.data(), 0); }
+    AcqStatus* Connect(int32_t flags)
+    {
+        return connect_(flags, &ReportRecorder::Callback<AcqStatus>, &rec_, frame_.data(), 0);
+    }
     std::string Reports()
     {
         std::string all;
@@ -349,7 +306,7 @@ protected:
     std::vector<std::int16_t> frame_;
     TempDir dir_;
     void* library_ = nullptr;
-    Recorder rec_;
+    ReportRecorder rec_;
     AcqStatus* (*connect_)(int32_t, KX_Callback, void*, int16_t*, int32_t) = nullptr;
     int32_t (*start_)(AcqStatus*) = nullptr;
     int32_t (*abort_)(AcqStatus*) = nullptr;
@@ -476,8 +433,7 @@ TEST_F(UsbLinkTest, AbortCancelsEveryOutstandingTransfer)
     AcqStatus* acq = Connect(1);  // bright: waits for the shot
     ASSERT_NE(acq, nullptr) << Reports();
     ASSERT_EQ(start_(acq), 1);
-    for (int i = 0; i < 2000 && !rec_.Has("Acqusition flags=1h PRX-APS"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(rec_.WaitFor([](const Report& r) { return r.text == "Acqusition flags=1h PRX-APS"; }));
     EXPECT_EQ(abort_(acq), 1);
     close_(acq);
     EXPECT_EQ(Discards(), 22);

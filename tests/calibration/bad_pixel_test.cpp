@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
-#include <random>
 
 #include "calibration/chain/auxiliary_despeckle.h"
 #include "calibration/chain/bad_pixel_correction.h"
@@ -11,6 +10,7 @@
 #include "frame/box_mean.h"
 #include "frame/outline_mask.h"
 #include "step_fixture.h"
+#include "support/synthetic_image.h"
 
 namespace {
 
@@ -57,9 +57,7 @@ TEST(FillOutline, ImageFormConstantAndSmooth)
     // 40 x 20 image, outline = the two left columns of the bottom rows.
     const int w = 40, h = 20;
     std::vector<std::int16_t> mask(static_cast<std::size_t>(w) * h, 0);
-    std::vector<std::int16_t> image(mask.size());
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) image[static_cast<std::size_t>(y) * w + x] = static_cast<std::int16_t>(100 * x);
+    std::vector<std::int16_t> image = test_support::Pattern(w, h, [](int x, int) { return 100 * x; });
     for (int y = 15; y < h; ++y) {
         mask[static_cast<std::size_t>(y) * w] = 1;
         mask[static_cast<std::size_t>(y) * w + 1] = 1;
@@ -117,8 +115,7 @@ TEST_F(CorrectionTest, BestMatchingPairWins)
 TEST_F(CorrectionTest, EdgePixelsUseTheRingsOnly)
 {
     MakeFrame(10, 8, 0);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 10; ++x) At(x, y) = static_cast<std::int16_t>(10 * x + 1000 * y);
+    SetFrame(test_support::Pattern(10, 8, [](int x, int y) { return 10 * x + 1000 * y; }));
     std::vector<std::int16_t> map = Map();
     map[5] = 255;       // row 0, column 5
     map[4 * 10] = 255;  // row 4, column 0
@@ -136,9 +133,7 @@ TEST_F(CorrectionTest, ErrorsAreCountedLoggedAndLimited)
     MakeFrame(80, 80, 100);
     std::vector<std::int16_t> map = Map(255);
     kordex::CorrectBadPixels(ctx, map.data(), nullptr, false);
-    std::vector<std::string> texts;
-    for (const auto& l : lines) texts.push_back(l.text);
-    EXPECT_EQ(texts, (std::vector<std::string>{"WRN: BPM can't correct pix[0,0] err#1",
+    EXPECT_EQ(reports.Texts(), (std::vector<std::string>{"WRN: BPM can't correct pix[0,0] err#1",
                                                "WRN: BPM can't correct pix[40,12] err#1001",
                                                "WRN: BPM stopped at pix[0,20] after 1600 errors"}));
     EXPECT_EQ(abortWord, -1);
@@ -184,15 +179,15 @@ TEST_F(CorrectionTest, BadPixelStepReportsItsMaps)
     std::vector<std::int16_t> manual = Map();
     manual[3 * 10 + 5] = 3;
     EXPECT_EQ(kordex::RunBadPixelStep(ctx), 0);
-    EXPECT_TRUE(Reported("WRN: BadPixMap omitted"));
+    EXPECT_TRUE(reports.Has("WRN: BadPixMap omitted"));
     WriteFrameFile("BPMM.raw", manual);
     EXPECT_EQ(kordex::RunBadPixelStep(ctx), 1);
-    EXPECT_TRUE(Reported("BadPixMap start: manual")) << AllLines();
-    EXPECT_TRUE(Reported("BadPixMap done"));
+    EXPECT_TRUE(reports.Has("BadPixMap start: manual")) << reports.Dump();
+    EXPECT_TRUE(reports.Has("BadPixMap done"));
     EXPECT_EQ(At(5, 3), 1000);
     WriteFrameFile("BPM.raw", std::vector<std::int16_t>(3, 0));
     EXPECT_EQ(kordex::RunBadPixelStep(ctx), -1);
-    EXPECT_TRUE(Reported("BadPixMap can't load automatic map"));
+    EXPECT_TRUE(reports.Has("BadPixMap can't load automatic map"));
 }
 
 TEST_F(CorrectionTest, ErrorLimitLetsTheChainGoOn)
@@ -201,7 +196,7 @@ TEST_F(CorrectionTest, ErrorLimitLetsTheChainGoOn)
     WriteFrameFile("BPM.raw", Map(255));
     EXPECT_EQ(kordex::RunBadPixelStep(ctx), 0);
     EXPECT_EQ(abortWord, 0) << "set back so the next step runs";
-    EXPECT_TRUE(Reported("WRN: BPM stopped at pix[0,2] after 16 errors")) << AllLines();
+    EXPECT_TRUE(reports.Has("WRN: BPM stopped at pix[0,2] after 16 errors")) << reports.Dump();
 }
 
 class AuxiliaryDespeckleTest : public StepFixture {
@@ -247,13 +242,12 @@ TEST_F(CorrectionTest, EveryThreadCountGivesTheOneBandResult)
     // map and many speckles for the auxiliary despeckle: every band reads
     // rows its neighbours correct. Repeated, since a race shows by chance.
     const int w = 160, h = 121;
-    std::mt19937 random(5);
-    std::uniform_int_distribution<int> level(900, 1100), speckle(0, 19), spot(0, w * h - 1);
+    test_support::RandomSamples random(5);
     MakeFrame(w, h, 0);
-    for (auto& v : frame) v = static_cast<std::int16_t>(speckle(random) == 0 ? 3000 : level(random));
+    SetFrame(random.Speckled(frame.size(), 900, 1100, 20, 3000));
     std::vector<std::int16_t> autoMap = Map(), manualMap = Map();
     for (int n = 0; n < 300; ++n) {
-        const int at = spot(random), x = at % w, y = at / w;
+        const int at = random.Int(0, w * h - 1), x = at % w, y = at / w;
         for (int dy = 0; dy < 3; ++dy)
             for (int dx = 0; dx < 3; ++dx)
                 if (x + dx < w && y + dy < h) autoMap[static_cast<std::size_t>(y + dy) * w + x + dx] = 255;
@@ -287,8 +281,7 @@ TEST_F(CorrectionTest, ABandCorrectsWithTheMarksOfTheBandAbove)
     // neighbours only, as with one band, however far the upper band is.
     const int w = 600, h = 400, boundary = h / 2;
     MakeFrame(w, h, 0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) At(x, y) = static_cast<std::int16_t>(1000 + (x * 7 + y * 3) % 20);
+    SetFrame(test_support::Pattern(w, h, [](int x, int y) { return 1000 + (x * 7 + y * 3) % 20; }));
     for (int x = 0; x < w; x += 4) {
         At(x, boundary - 1) = 3000;      // one-sided test against the row above
         At(x + 2, boundary - 3) = 3000;  // the diagonals

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -19,55 +18,20 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "support/bind_symbol.h"
+#include "support/report_recorder.h"
+#include "support/synthetic_image.h"
 #include "support/temp_dir.h"
 
 namespace {
 
+using test_support::HasText;
 using test_support::ReadText;
+using test_support::Report;
+using test_support::ReportRecorder;
 using test_support::TempDir;
 using test_support::WriteText;
 
-struct Report {
-    int kind;
-    int code;
-    int progress;
-    std::string text;
-};
-
 using AbortFn = int32_t (*)(CalibrationJob*);
-
-// The caller's context: every report, and optionally an abort request after
-// the first counted step.
-struct Recorder {
-    std::mutex mutex;
-    std::vector<Report> reports;
-    AbortFn abort = nullptr;
-    bool abortAfterFirstStep = false;
-    int sleepAfterFirstStepMs = 0;
-    std::atomic<int> sleepState{0};  // 1 while the callback sleeps, 2 after
-};
-
-int32_t OnReport(void* record)
-{
-    auto* job = static_cast<CalibrationJob*>(record);
-    auto* r = static_cast<Recorder*>(job->context);
-    bool abortNow = false;
-    {
-        std::lock_guard<std::mutex> lock(r->mutex);
-        r->reports.push_back({job->kind, job->code, job->progress, job->text});
-        abortNow = r->abortAfterFirstStep && job->code == KX_EVENT_PROGRESS && job->text[0] == '\0';
-        if (abortNow) r->abortAfterFirstStep = false;
-    }
-    if (abortNow) r->abort(job);
-    if (r->sleepAfterFirstStepMs > 0 && job->code == KX_EVENT_PROGRESS && job->text[0] == '\0') {
-        const int ms = r->sleepAfterFirstStepMs;
-        r->sleepAfterFirstStepMs = 0;
-        r->sleepState = 1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        r->sleepState = 2;
-    }
-    return 0;
-}
 
 class CalibrationExportsTest : public testing::Test {
 protected:
@@ -96,7 +60,16 @@ protected:
         close_ = Bind<void (*)(CalibrationJob*)>("KXC_Close");
         logOpen_ = Bind<void (*)(const char*, int32_t, const char*)>("KX_LogOpen");
         logClose_ = Bind<void (*)()>("KX_LogClose");
-        recorder_.abort = abort_;
+        // A test's action at the first counted step (its progress report).
+        recorder_.onReport = [this](const Report& r, void* record) {
+            if (r.code != KX_EVENT_PROGRESS || !r.text.empty()) return;
+            if (abortAfterFirstStep_.exchange(false)) abort_(static_cast<CalibrationJob*>(record));
+            if (const int ms = sleepAfterFirstStepMs_.exchange(0); ms > 0) {
+                sleepState_ = 1;
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                sleepState_ = 2;
+            }
+        };
         frame_.assign(static_cast<std::size_t>(width) * height, 0);
     }
     void TearDown() override
@@ -121,30 +94,15 @@ protected:
     std::vector<Report> Run(uint32_t flags)
     {
         logOpen_((home_).c_str(), 1, "cal");
-        CalibrationJob* job = process_(flags, &OnReport, &recorder_, frame_.data());
+        CalibrationJob* job = process_(flags, &ReportRecorder::Callback<CalibrationJob>, &recorder_, frame_.data());
         EXPECT_NE(job, nullptr);
         if (!job) return {};
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::atomic_ref<int32_t>(job->runningWord).load() != 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(test_support::WaitUntil([job] { return std::atomic_ref<int32_t>(job->runningWord).load() == 0; }));
         progress_ = job->progress;
         close_(job);
         logClose_();
         log_ = ReadText(home_ + "Log/cal00.log");
-        std::lock_guard<std::mutex> lock(recorder_.mutex);
-        return recorder_.reports;
-    }
-    static std::vector<std::string> Texts(const std::vector<Report>& reports)
-    {
-        std::vector<std::string> texts;
-        for (const Report& r : reports) texts.push_back(r.text);
-        return texts;
-    }
-    static bool Has(const std::vector<Report>& reports, const std::string& text)
-    {
-        for (const Report& r : reports)
-            if (r.text == text) return true;
-        return false;
+        return recorder_.All();
     }
     static std::vector<int> Progress(const std::vector<Report>& reports)
     {
@@ -159,7 +117,12 @@ protected:
     std::string home_, cal_, log_;
     int width_ = 0, height_ = 0, progress_ = 0;
     std::vector<std::int16_t> frame_;
-    Recorder recorder_;
+    // Every report; at the first counted step optionally an abort request or
+    // a callback that holds the worker (sleepState_ 1 while it sleeps, 2 after).
+    ReportRecorder recorder_;
+    std::atomic<bool> abortAfterFirstStep_{false};
+    std::atomic<int> sleepAfterFirstStepMs_{0};
+    std::atomic<int> sleepState_{0};
     CalibrationJob* (*process_)(uint32_t, KX_Callback, void*, int16_t*) = nullptr;
     AbortFn abort_ = nullptr;
     void (*close_)(CalibrationJob*) = nullptr;
@@ -196,8 +159,8 @@ TEST_F(CalibrationExportsTest, ProgressOfTwoAndThreeSteps)
     WriteFrame("dark.raw", Filled(0));
     auto reports = Run(0x5);
     EXPECT_EQ(Progress(reports), (std::vector<int>{50, 100}));
-    EXPECT_TRUE(Has(reports, "Calibration done"));
-    recorder_.reports.clear();
+    EXPECT_TRUE(HasText(reports, "Calibration done"));
+    recorder_.Clear();
     reports = Run(0x7);
     EXPECT_EQ(Progress(reports), (std::vector<int>{33, 67, 100}));
     EXPECT_EQ(reports.front().text, "Calibration started flags=7h (3 steps)");
@@ -208,8 +171,8 @@ TEST_F(CalibrationExportsTest, MissingDarkFrameDoesNotEndTheRun)
     Load(10, 6);
     frame_ = Filled(-7);
     const auto reports = Run(0x1);
-    EXPECT_TRUE(Has(reports, "WRN: dark.raw does not exist"));
-    EXPECT_TRUE(Has(reports, "Calibration done"));
+    EXPECT_TRUE(HasText(reports, "WRN: dark.raw does not exist"));
+    EXPECT_TRUE(HasText(reports, "Calibration done"));
     EXPECT_EQ(At(3, 3), 0) << "the clip still ran";
 }
 
@@ -219,12 +182,10 @@ TEST_F(CalibrationExportsTest, AbortBeforeTheGainStep)
     WriteFrame("dark.raw", Filled(0));
     WriteFrame("A00_08000.raw", Filled(4000));
     frame_ = Filled(3000);
-    recorder_.abortAfterFirstStep = true;
+    abortAfterFirstStep_ = true;
     const auto reports = Run(0x3);
-    std::string all;
-    for (const Report& r : reports) all += platform::Format("%d %d %d %s\n", r.kind, r.code, r.progress, r.text.c_str());
-    EXPECT_FALSE(Has(reports, "Calibration done")) << all;
-    EXPECT_FALSE(Has(reports, "GainCal start"));
+    EXPECT_FALSE(HasText(reports, "Calibration done")) << recorder_.Dump();
+    EXPECT_FALSE(HasText(reports, "GainCal start"));
     bool aborted = false;
     for (const Report& r : reports)
         if (r.text == "Abort calibration") aborted = r.kind == KX_REPORT_ERROR && r.code == KX_EVENT_ABORTED;
@@ -269,12 +230,11 @@ TEST_F(CalibrationExportsTest, ThreadCountsOutOfRangeGiveTheSameFrame)
         std::vector<std::int16_t> map = Filled(0);
         for (int y = 0; y < 40; y += 3) map[Index(5, y)] = 255;
         WriteFrame("BPM.raw", map);
-        for (int y = 0; y < 40; ++y)
-            for (int x = 0; x < 12; ++x) At(x, y) = static_cast<std::int16_t>(1000 + x * 3 + y);
+        frame_ = test_support::Pattern(12, 40, [](int x, int y) { return 1000 + x * 3 + y; });
         for (int y = 0; y < 40; y += 7) At(9, y) = 3000;
-        recorder_.reports.clear();
+        recorder_.Clear();
         const auto reports = Run(0xC);
-        EXPECT_TRUE(Has(reports, "Calibration done")) << threads;
+        EXPECT_TRUE(HasText(reports, "Calibration done")) << threads;
         results.push_back(frame_);
     }
     EXPECT_EQ(results[0], results[1]);
@@ -294,16 +254,14 @@ TEST_F(CalibrationExportsTest, EveryThreadCountGivesTheOneBandFrameWithTheAuxili
             if (handle_) dlclose(handle_);
             handle_ = nullptr;
             Load(kWidth, kHeight, platform::Format("NumParallelThreads=%d\n", threads), "[DeSpeckle]\nBPM_Enable=1\n");
-            std::vector<std::int16_t> map = Filled(0);
-            for (int y = 0; y < kHeight; ++y)
-                for (int x = 0; x < kWidth; ++x)
-                    if ((x * 7 + y * 3) % 11 < 3) map[Index(x, y)] = 255;
-            WriteFrame("BPM.raw", map);
-            for (int y = 0; y < kHeight; ++y)
-                for (int x = 0; x < kWidth; ++x)
-                    At(x, y) = static_cast<std::int16_t>((x * 13 + y * 29) % 17 == 0 ? 3000 : 1000 + (x * y) % 50);
-            recorder_.reports.clear();
-            EXPECT_TRUE(Has(Run(0x4), "Calibration done"));
+            WriteFrame("BPM.raw", test_support::Pattern(kWidth, kHeight, [](int x, int y) {
+                           return (x * 7 + y * 3) % 11 < 3 ? 255 : 0;
+                       }));
+            frame_ = test_support::Pattern(kWidth, kHeight, [](int x, int y) {
+                return (x * 13 + y * 29) % 17 == 0 ? 3000 : 1000 + (x * y) % 50;
+            });
+            recorder_.Clear();
+            EXPECT_TRUE(HasText(Run(0x4), "Calibration done"));
             if (oneBand.empty()) oneBand = frame_;
             EXPECT_EQ(frame_, oneBand);
         }
@@ -318,7 +276,7 @@ TEST_F(CalibrationExportsTest, OffsetShiftAndFloor)
     At(0, 0) = -20000;  // stored as -16383 before the clip: the shift is 16383
     At(1, 0) = -20000;
     const auto reports = Run(0x1);
-    EXPECT_TRUE(Has(reports, "Shift 16383 compensates neg pixels"));
+    EXPECT_TRUE(HasText(reports, "Shift 16383 compensates neg pixels"));
     EXPECT_EQ(At(0, 0), 0);
     EXPECT_EQ(At(5, 2), 1000 + 16383);
 }
@@ -334,7 +292,7 @@ TEST_F(CalibrationExportsTest, GainPointsFromTheCalibrationDirectory)
     WriteText(cal_ + "A04_x1234.raw", "not a frame");  // no number: ignored
     frame_ = Filled(2500);
     const auto reports = Run(0x2);
-    EXPECT_TRUE(Has(reports, "GainCal done"));
+    EXPECT_TRUE(HasText(reports, "GainCal done"));
     EXPECT_EQ(At(0, 0), 8000) << "segment 1000..3000 of the points ordered 2000, 1000, 3000";
 }
 
@@ -363,8 +321,8 @@ TEST_F(CalibrationExportsTest, OffsetSubtractsTheDarkFrameAndClipsAtZero)
     frame_ = Filled(1500);
     At(1, 1) = 400;  // 100 below the dark value
     const auto reports = Run(0x1);
-    EXPECT_TRUE(Has(reports, "OfsCal start"));
-    EXPECT_TRUE(Has(reports, "OfsCal done"));
+    EXPECT_TRUE(HasText(reports, "OfsCal start"));
+    EXPECT_TRUE(HasText(reports, "OfsCal done"));
     EXPECT_EQ(At(0, 0), 1000);
     EXPECT_EQ(At(1, 1), 0);
 }
@@ -382,7 +340,7 @@ TEST_F(CalibrationExportsTest, OnePointAndOnlyTheFirst32)
     std::remove((cal_ + "A00_08000.raw").c_str());
     WriteFrame("A33_50000.raw", Filled(3300));  // the 33rd: never used
     frame_ = Filled(3250);
-    recorder_.reports.clear();
+    recorder_.Clear();
     Run(0x2);
     EXPECT_EQ(At(0, 0), 32500) << "extrapolated along the 32nd point's segment";
 }
@@ -392,23 +350,23 @@ TEST_F(CalibrationExportsTest, BadCalibrationFilesEndTheRunWithTheirReports)
     Load(8, 4);
     WriteText(cal_ + "dark.raw", "short");
     auto reports = Run(0x1);
-    EXPECT_TRUE(Has(reports, "OfsCal can't load dark frame"));
-    EXPECT_FALSE(Has(reports, "Calibration done"));
+    EXPECT_TRUE(HasText(reports, "OfsCal can't load dark frame"));
+    EXPECT_FALSE(HasText(reports, "Calibration done"));
     EXPECT_NE(log_.find("ERR: size of " + cal_ + "dark.raw (5 instead 64)"), std::string::npos) << log_;
 
     std::remove((cal_ + "dark.raw").c_str());
     WriteText(cal_ + "A00_04000.raw", std::string(63, '\0'));
-    recorder_.reports.clear();
+    recorder_.Clear();
     reports = Run(0x2);
-    EXPECT_TRUE(Has(reports, "GainCal can't load calibration point"));
-    EXPECT_FALSE(Has(reports, "Calibration done"));
+    EXPECT_TRUE(HasText(reports, "GainCal can't load calibration point"));
+    EXPECT_FALSE(HasText(reports, "Calibration done"));
 
     std::remove((cal_ + "A00_04000.raw").c_str());
     WriteText(cal_ + "BPMM.raw", std::string(65, '\0'));
-    recorder_.reports.clear();
+    recorder_.Clear();
     reports = Run(0x4);
-    EXPECT_TRUE(Has(reports, "BadPixMap can't load manual map"));
-    EXPECT_FALSE(Has(reports, "Calibration done"));
+    EXPECT_TRUE(HasText(reports, "BadPixMap can't load manual map"));
+    EXPECT_FALSE(HasText(reports, "Calibration done"));
 }
 
 TEST_F(CalibrationExportsTest, NonIncreasingPointValuesGiveZero)
@@ -424,8 +382,7 @@ TEST_F(CalibrationExportsTest, NonIncreasingPointValuesGiveZero)
 TEST_F(CalibrationExportsTest, BadPixelExamples)
 {
     Load(10, 8);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 10; ++x) At(x, y) = static_cast<std::int16_t>(10 * x + 1000 * y);
+    frame_ = test_support::Pattern(10, 8, [](int x, int y) { return 10 * x + 1000 * y; });
     // The pair example at (5, 4).
     At(4, 4) = 1000;
     At(6, 4) = 1010;
@@ -440,7 +397,7 @@ TEST_F(CalibrationExportsTest, BadPixelExamples)
     map[Index(5, 0)] = 127;  // row 0: rings only
     WriteFrame("BPM.raw", map);
     const auto reports = Run(0x4);
-    EXPECT_TRUE(Has(reports, "BadPixMap start: auto"));
+    EXPECT_TRUE(HasText(reports, "BadPixMap start: auto"));
     EXPECT_EQ(At(5, 4), 1005);
     EXPECT_EQ(At(5, 0), (1050 + 40 + 60 + 1060 + 1040 + 2050 + 30 + 70) / 8);
 }
@@ -451,12 +408,12 @@ TEST_F(CalibrationExportsTest, ErrorCountsAreLoggedAndTheLimitStopsTheStepOnly)
     frame_ = Filled(100);
     WriteFrame("BPM.raw", Filled(255));
     const auto reports = Run(0x4);
-    EXPECT_TRUE(Has(reports, "WRN: BPM can't correct pix[0,0] err#1"));
-    EXPECT_TRUE(Has(reports, "WRN: BPM can't correct pix[40,12] err#1001"));
-    EXPECT_FALSE(Has(reports, "WRN: BPM can't correct pix[1,0] err#2"));
-    EXPECT_TRUE(Has(reports, "WRN: BPM stopped at pix[0,20] after 1600 errors"));
-    EXPECT_FALSE(Has(reports, "BadPixMap done"));
-    EXPECT_TRUE(Has(reports, "Calibration done"));
+    EXPECT_TRUE(HasText(reports, "WRN: BPM can't correct pix[0,0] err#1"));
+    EXPECT_TRUE(HasText(reports, "WRN: BPM can't correct pix[40,12] err#1001"));
+    EXPECT_FALSE(HasText(reports, "WRN: BPM can't correct pix[1,0] err#2"));
+    EXPECT_TRUE(HasText(reports, "WRN: BPM stopped at pix[0,20] after 1600 errors"));
+    EXPECT_FALSE(HasText(reports, "BadPixMap done"));
+    EXPECT_TRUE(HasText(reports, "Calibration done"));
 }
 
 TEST_F(CalibrationExportsTest, OutlinePixelsAreUntouchedByTheCorrectionAndZeroAtTheEnd)
@@ -472,7 +429,7 @@ TEST_F(CalibrationExportsTest, OutlinePixelsAreUntouchedByTheCorrectionAndZeroAt
     manual[Index(4, 7)] = 255;
     WriteFrame("BPMM.raw", manual);
     const auto reports = Run(0x4);
-    EXPECT_TRUE(Has(reports, "BadPixMap start: manual"));
+    EXPECT_TRUE(HasText(reports, "BadPixMap start: manual"));
     EXPECT_EQ(At(4, 7), 1000) << "the ring skips the outline pixels (3, 7) and (2, 7)";
     EXPECT_EQ(At(0, 7), 0);
     EXPECT_EQ(At(3, 7), 0);
@@ -500,13 +457,13 @@ TEST_F(CalibrationExportsTest, StandaloneDespeckleOfHotColumns)
     for (const ColumnCase& c : cases) {
         if (handle_) dlclose(handle_);
         handle_ = nullptr;
-        recorder_.reports.clear();
+        recorder_.Clear();
         Load(12, 10, "", platform::Format("[DeSpeckle]\nLnDet_Type=%d\n", c.type));
         frame_ = Filled(1000);
         for (int y = 0; y < 10; ++y)
             for (int x = 5; x < 5 + c.width; ++x) At(x, y) = 1300;
         const auto reports = Run(0x8);
-        EXPECT_TRUE(Has(reports, c.done)) << c.done;
+        EXPECT_TRUE(HasText(reports, c.done)) << c.done;
         EXPECT_EQ(At(5, 5), c.corrected ? 1000 : 1300) << c.done;
         EXPECT_EQ(At(4 + c.width, 4), c.corrected ? 1000 : 1300) << c.done;
         EXPECT_EQ(At(5, 1), 1300) << "the first two rows are never tested";
@@ -525,7 +482,7 @@ TEST_F(CalibrationExportsTest, UndeliveredFrameCalibratesWithoutHarm)
     WriteFrame("BPM.raw", map);
     frame_ = Filled(static_cast<std::int16_t>(0x8000));
     const auto reports = Run(0xF);
-    EXPECT_TRUE(Has(reports, "Calibration done"));
+    EXPECT_TRUE(HasText(reports, "Calibration done"));
     for (std::int16_t p : frame_) {
         EXPECT_GE(p, 0);
         EXPECT_LE(p, 4095);
@@ -537,27 +494,21 @@ TEST_F(CalibrationExportsTest, CloseTimeOutStopsTheWorkerWithoutKillingIt)
     Load(10, 6);
     WriteFrame("A00_08000.raw", Filled(4000));
     frame_ = Filled(3000);
-    recorder_.sleepAfterFirstStepMs = 2300;  // the callback holds the worker past the close's 2000 ms
-    CalibrationJob* job = process_(0x3, &OnReport, &recorder_, frame_.data());
+    sleepAfterFirstStepMs_ = 2300;  // the callback holds the worker past the close's 2000 ms
+    CalibrationJob* job = process_(0x3, &ReportRecorder::Callback<CalibrationJob>, &recorder_, frame_.data());
     ASSERT_NE(job, nullptr);
-    auto waitFor = [&](int state) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (recorder_.sleepState < state && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    };
-    waitFor(1);
+    ASSERT_TRUE(test_support::WaitUntil([this] { return sleepState_ >= 1; }));
     close_(job);
     // The worker ends at its next check, right after its callback returns;
     // it must be gone before the library is unloaded.
-    waitFor(2);
+    ASSERT_TRUE(test_support::WaitUntil([this] { return sleepState_ >= 2; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    std::lock_guard<std::mutex> lock(recorder_.mutex);
-    const auto& reports = recorder_.reports;
+    const auto reports = recorder_.All();
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back().text, "WRN: Calibration closed by time-out");
     EXPECT_EQ(reports.back().code, KX_EVENT_CLOSED);
-    EXPECT_FALSE(Has(reports, "GainCal start"));
-    EXPECT_FALSE(Has(reports, "Calibration done"));
+    EXPECT_FALSE(HasText(reports, "GainCal start"));
+    EXPECT_FALSE(HasText(reports, "Calibration done"));
     EXPECT_EQ(At(0, 0), 3000) << "the worker stopped before the gain step";
 }
 
@@ -576,26 +527,19 @@ TEST_F(CalibrationExportsTest, TheFrameIsNeverTouchedAfterACloseThatTimedOut)
         WriteFrame("dark.raw", Filled(500));
         auto* frame = new std::int16_t[frame_.size()];
         std::fill(frame, frame + frame_.size(), std::int16_t{3000});
-        recorder_.sleepState = 0;
-        recorder_.sleepAfterFirstStepMs = 2300;
-        CalibrationJob* job = process_(0x1, &OnReport, &recorder_, frame);
+        sleepState_ = 0;
+        sleepAfterFirstStepMs_ = 2300;
+        CalibrationJob* job = process_(0x1, &ReportRecorder::Callback<CalibrationJob>, &recorder_, frame);
         ASSERT_NE(job, nullptr);
-        auto waitFor = [&](int state) {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (recorder_.sleepState < state && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        };
-        waitFor(1);
+        ASSERT_TRUE(test_support::WaitUntil([this] { return sleepState_ >= 1; }));
         close_(job);
         const std::vector<std::int16_t> atClose(frame, frame + frame_.size());
         if (freeIt) delete[] frame;
-        waitFor(2);
+        ASSERT_TRUE(test_support::WaitUntil([this] { return sleepState_ >= 2; }));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        {
-            std::lock_guard<std::mutex> lock(recorder_.mutex);
-            ASSERT_FALSE(recorder_.reports.empty());
-            EXPECT_EQ(recorder_.reports.back().text, "WRN: Calibration closed by time-out");
-        }
+        const auto reports = recorder_.All();
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.back().text, "WRN: Calibration closed by time-out");
         EXPECT_EQ(atClose, std::vector<std::int16_t>(frame_.size(), 3000)) << "the worker calibrates its own copy";
         if (!freeIt) {
             EXPECT_EQ(std::vector<std::int16_t>(frame, frame + frame_.size()), atClose);

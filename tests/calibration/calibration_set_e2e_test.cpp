@@ -12,10 +12,8 @@
 
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,6 +22,7 @@
 #include "calibration/set/frame_recording.h"
 #include "frame/library.h"
 #include "kordex.h"
+#include "support/report_recorder.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -58,24 +57,6 @@ double InnerSpread(const std::vector<std::int16_t>& f)
     return std::sqrt(squares / n - (sum / n) * (sum / n));
 }
 
-struct Waiter {
-    std::mutex mutex;
-    std::condition_variable changed;
-    int frames = 0;
-    bool failed = false;
-};
-
-std::int32_t OnReport(void* record)
-{
-    auto* s = static_cast<AcqStatus*>(record);
-    auto* w = static_cast<Waiter*>(s->context);
-    std::lock_guard<std::mutex> lock(w->mutex);
-    if (s->kind >= KX_REPORT_ERROR) w->failed = true;
-    if (s->event == KX_EVENT_PROGRESS && s->progress > 100) ++w->frames;
-    w->changed.notify_all();
-    return 0;
-}
-
 TEST(CalibrationSetEndToEnd, TheToolsSetFlattensANewFrameAndFindsEveryModelledBadPixel)
 {
     test_support::TempDir dir;
@@ -101,15 +82,15 @@ TEST(CalibrationSetEndToEnd, TheToolsSetFlattensANewFrameAndFindsEveryModelledBa
     WriteText(ini, Ini(home, 2000));
     kordex::Lib();  // reads KORDEX_INI
     std::vector<std::int16_t> frame(static_cast<std::size_t>(W) * H);
-    Waiter waiter;
-    AcqStatus* handle = KXACQ_Connect(1, &OnReport, &waiter, frame.data(), 0);
+    test_support::ReportRecorder reports;
+    AcqStatus* handle = KXACQ_Connect(1, &test_support::ReportRecorder::Callback<AcqStatus>, &reports, frame.data(), 0);
     ASSERT_NE(handle, nullptr);
     for (int shot = 1; shot <= 2; ++shot) {
         ASSERT_EQ(KXACQ_StartFrame(handle), 1);
-        std::unique_lock<std::mutex> lock(waiter.mutex);
-        ASSERT_TRUE(waiter.changed.wait_for(lock, std::chrono::seconds(30),
-                                            [&] { return waiter.failed || waiter.frames >= shot; }));
-        ASSERT_FALSE(waiter.failed);
+        // Each frame ends in a progress report above 100, or in an error.
+        ASSERT_TRUE(reports.WaitForCount(test_support::ReportRecorder::IsEnd, shot, std::chrono::seconds(30)));
+        ASSERT_FALSE(reports.Any([](const test_support::Report& r) { return r.kind >= KX_REPORT_ERROR; }))
+            << reports.Dump();
     }
     KXACQ_Close(handle);
     std::vector<std::int16_t> calibrated = frame;

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 
 #include "calibration/chain/despeckle_step.h"
 #include "processing/image_despeckle.h"
 #include "step_fixture.h"
+#include "support/synthetic_image.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ TEST_F(LineDespeckleTest, HotColumnFoundByTheColumnTestAndCorrected)
     HotColumns(5, 5);
     settings.deSpeckle.lnDetType = 2;
     EXPECT_EQ(kordex::RunDespeckleStep(ctx), 1);
-    EXPECT_TRUE(Reported("DeSpeckle done for 6 pixels")) << AllLines();
+    EXPECT_TRUE(reports.Has("DeSpeckle done for 6 pixels")) << reports.Dump();
     for (int y = 2; y <= 7; ++y) EXPECT_EQ(At(5, y), 1000) << y;
     for (int y : {0, 1, 8, 9}) EXPECT_EQ(At(5, y), 1300) << "first and last two rows are never tested: " << y;
 }
@@ -38,7 +38,7 @@ TEST_F(LineDespeckleTest, RowsOnlyDoesNotSeeAColumn)
     HotColumns(5, 5);
     settings.deSpeckle.lnDetType = 1;
     EXPECT_EQ(kordex::RunDespeckleStep(ctx), 1);
-    EXPECT_TRUE(Reported("DeSpeckle done for 0 pixels")) << AllLines();
+    EXPECT_TRUE(reports.Has("DeSpeckle done for 0 pixels")) << reports.Dump();
     EXPECT_EQ(At(5, 4), 1300);
 }
 
@@ -87,7 +87,7 @@ protected:
         ctx.height = h;
         ctx.threads = 2;
         ctx.abortWord = &abortWord;
-        ctx.report = [this](const std::string& text) { reports.push_back(text); };
+        ctx.report = [this](const std::string& text) { reports.Add({.text = text}); };
         ctx.dump = [this](const std::string& name, const std::int16_t*) { dumps.push_back(name); };
     }
     std::int16_t& At(int x, int y) { return image[static_cast<std::size_t>(y) * ctx.width + x]; }
@@ -95,7 +95,8 @@ protected:
     std::vector<std::int16_t> image;
     std::int32_t abortWord = 0;
     kordex::ImageDespeckleContext ctx;
-    std::vector<std::string> reports, dumps;
+    test_support::ReportRecorder reports;
+    std::vector<std::string> dumps;
 };
 
 // The reference median-of-three of a (2b+1) x (2b+1) window, by full sort.
@@ -127,7 +128,7 @@ TEST_F(ImageDespeckleTest, ThresholdZeroRunsTheMedianPassesWithoutDumps)
     EXPECT_EQ(kordex::ImageDespeckle(ctx, {0, 2, -1}), 1);
     EXPECT_EQ(image, expected);
     EXPECT_TRUE(dumps.empty());
-    EXPECT_EQ(reports, (std::vector<std::string>{"Despeckle start", "Despeckle done"}));
+    EXPECT_EQ(reports.Texts(), (std::vector<std::string>{"Despeckle start", "Despeckle done"}));
 }
 
 // Random images of many shapes (rows longer than the pass's chunks, too few
@@ -139,15 +140,11 @@ TEST_F(ImageDespeckleTest, MedianPassesMatchTheFullSortOnRandomImages)
         int w, h, threads;
     };
     const Case cases[] = {{1300, 6, 2}, {1026, 5, 1}, {40, 33, 3}, {3, 3, 1}, {2, 9, 2}, {9, 2, 2}, {17, 4, 5}};
-    std::mt19937 rng(5);
-    std::uniform_int_distribution<int> pick(0, 3), any(-32768, 32767);
+    test_support::RandomSamples random(5);
     for (const Case& c : cases) {
         Make(c.w, c.h, 0);
         ctx.threads = c.threads;
-        for (auto& v : image) {
-            const int k = pick(rng);
-            v = static_cast<std::int16_t>(k == 0 ? -32768 : k == 1 ? 32767 : any(rng));
-        }
+        std::ranges::copy(random.WithExtremes(image.size()), image.begin());
         const std::vector<std::int16_t> expected = Median3x3(Median3x3(image, c.w, c.h), c.w, c.h);
         EXPECT_EQ(kordex::ImageDespeckle(ctx, {0, 2, -1}), 1);
         EXPECT_EQ(image, expected) << c.w << "x" << c.h << " threads=" << c.threads;
@@ -159,24 +156,19 @@ TEST_F(ImageDespeckleTest, MedianPassesMatchTheFullSortOnRandomImages)
 TEST_F(ImageDespeckleTest, FiveByFiveMedianPassMatchesTheFullSortOnRandomImages)
 {
     struct Case {
-        int w, h, threads, levels;  // levels 0: extremes and the full range
+        int w, h, threads, levels;  // levels 0: extremes and the full range; else 2 x levels - 1 values
     };
     const Case cases[] = {{1300, 8, 2, 0}, {1028, 7, 1, 0}, {1029, 9, 2, 3}, {40, 33, 3, 0},
                           {41, 23, 2, 2},  {5, 5, 1, 0},    {4, 9, 2, 0},    {9, 4, 2, 0},
                           {6, 12, 5, 5}};
-    std::mt19937 rng(11);
-    std::uniform_int_distribution<int> pick(0, 3), any(-32768, 32767);
+    test_support::RandomSamples random(11);
     for (const Case& c : cases) {
         for (const int threshold : {-1, 0}) {
             Make(c.w, c.h, 0);
             ctx.threads = c.threads;
-            for (auto& v : image) {
-                const int k = pick(rng);
-                if (c.levels > 0)
-                    v = static_cast<std::int16_t>(any(rng) % c.levels - 1);
-                else
-                    v = static_cast<std::int16_t>(k == 0 ? -32768 : k == 1 ? 32767 : any(rng));
-            }
+            std::ranges::copy(c.levels > 0 ? random.Uniform(image.size(), -c.levels, c.levels - 2)
+                                           : random.WithExtremes(image.size()),
+                              image.begin());
             std::vector<std::int16_t> expected = image;
             if (threshold == 0) expected = Median3x3(expected, c.w, c.h);
             expected = MedianPassByFullSort(expected, c.w, c.h, 2);
@@ -230,7 +222,7 @@ TEST_F(ImageDespeckleTest, BothThresholdsNegativeDoNothing)
     Make(5, 5, 1);
     At(2, 2) = 9000;
     EXPECT_EQ(kordex::ImageDespeckle(ctx, {-1, 1, -1}), 0);
-    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(reports.All().empty());
     EXPECT_EQ(At(2, 2), 9000);
 }
 
@@ -239,7 +231,7 @@ TEST_F(ImageDespeckleTest, AbortReturnsZero)
     Make(9, 9, 1000);
     abortWord = 1;
     EXPECT_EQ(kordex::ImageDespeckle(ctx, {0, 3, 0}), 0);
-    EXPECT_EQ(reports, (std::vector<std::string>{"Despeckle start"}));
+    EXPECT_EQ(reports.Texts(), (std::vector<std::string>{"Despeckle start"}));
 }
 
 }  // namespace

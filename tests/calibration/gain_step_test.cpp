@@ -133,8 +133,8 @@ TEST_F(GainStepTest, TwoPointsLinearWithSaturationAndTheSixteenBitLimit)
     At(3, 0) = -5;      // no lower clip
     settings.calSatValue = 65535;
     EXPECT_EQ(kordex::RunGainStep(ctx), 1);
-    EXPECT_TRUE(Reported("GainCal start"));
-    EXPECT_TRUE(Reported("GainCal done"));
+    EXPECT_TRUE(reports.Has("GainCal start"));
+    EXPECT_TRUE(reports.Has("GainCal done"));
     EXPECT_EQ(At(0, 0), 6000);
     EXPECT_EQ(At(1, 0), 9000);
     EXPECT_EQ(At(2, 0), 32767) << "clipped, never wrapped";
@@ -161,7 +161,7 @@ TEST_F(GainStepTest, NoPointsOmitsTheStep)
 {
     MakeFrame(4, 4, 10);
     EXPECT_EQ(kordex::RunGainStep(ctx), 0);
-    EXPECT_TRUE(Reported("WRN: GainCal calibration omitted"));
+    EXPECT_TRUE(reports.Has("WRN: GainCal calibration omitted"));
     EXPECT_EQ(abortWord, 0);
 }
 
@@ -171,9 +171,9 @@ TEST_F(GainStepTest, UnreadablePointFailsAndSetsTheAbortWord)
     Point("A00_04000.raw", 1000);
     WriteFrameFile("A01_08000.raw", std::vector<std::int16_t>(15, 0));
     EXPECT_EQ(kordex::RunGainStep(ctx), -1);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back().kind, KX_REPORT_ERROR);
-    EXPECT_EQ(lines.back().text, "GainCal can't load calibration point");
+    ASSERT_FALSE(reports.All().empty());
+    EXPECT_EQ(reports.All().back().kind, KX_REPORT_ERROR);
+    EXPECT_EQ(reports.All().back().text, "GainCal can't load calibration point");
     EXPECT_EQ(abortWord, -1);
     EXPECT_EQ(At(0, 0), 10);
 }

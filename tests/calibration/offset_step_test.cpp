@@ -26,8 +26,8 @@ TEST_F(OffsetStepTest, SubtractsDarkStoresTheFloorAndClipsAtZero)
     EXPECT_EQ(At(1, 0), 0);
     EXPECT_EQ(At(2, 0), 0);
     EXPECT_EQ(At(3, 0), 32767);
-    EXPECT_TRUE(Reported("OfsCal start"));
-    EXPECT_TRUE(Reported("OfsCal done"));
+    EXPECT_TRUE(reports.Has("OfsCal start"));
+    EXPECT_TRUE(reports.Has("OfsCal done"));
 }
 
 TEST_F(OffsetStepTest, DifferenceFloorFeedsTheShift)
@@ -40,7 +40,7 @@ TEST_F(OffsetStepTest, DifferenceFloorFeedsTheShift)
     WriteFrameFile("dark.raw", Map(0));
     settings.calNegPixCompensation = 1;
     EXPECT_EQ(kordex::RunOffsetStep(ctx, true), 1);
-    EXPECT_TRUE(Reported("Shift 16383 compensates neg pixels")) << AllLines();
+    EXPECT_TRUE(reports.Has("Shift 16383 compensates neg pixels")) << reports.Dump();
     EXPECT_EQ(At(0, 0), 0);
     EXPECT_EQ(At(5, 1), 16483);
 }
@@ -53,8 +53,8 @@ TEST_F(OffsetStepTest, ShiftLiftsTheDarkestTenthOfARowAndIgnoresTheMissingMarker
     At(2, 2) = -32768;  // never delivered: no part in the walk
     settings.calNegPixCompensation = 1;
     EXPECT_EQ(kordex::RunOffsetStep(ctx, true), 1) << "missing dark.raw, but the shift sets the result";
-    EXPECT_TRUE(Reported("WRN: dark.raw does not exist"));
-    EXPECT_TRUE(Reported("Shift 40 compensates neg pixels")) << AllLines();
+    EXPECT_TRUE(reports.Has("WRN: dark.raw does not exist"));
+    EXPECT_TRUE(reports.Has("Shift 40 compensates neg pixels")) << reports.Dump();
     EXPECT_EQ(At(0, 0), 0);
     EXPECT_EQ(At(3, 0), 140);
     EXPECT_EQ(At(2, 2), 0);
@@ -68,7 +68,7 @@ TEST_F(OffsetStepTest, FewNegativePixelsGiveNoShift)
     EXPECT_EQ(kordex::RunOffsetStep(ctx, true), 0);
     EXPECT_EQ(At(0, 0), 0);
     EXPECT_EQ(At(1, 0), 100);
-    for (const auto& l : lines) EXPECT_EQ(l.text.find("Shift"), std::string::npos);
+    for (const auto& l : reports.All()) EXPECT_EQ(l.text.find("Shift"), std::string::npos);
 }
 
 TEST_F(OffsetStepTest, HardwareDarkSkipsTheSubtractionButClips)
@@ -77,7 +77,7 @@ TEST_F(OffsetStepTest, HardwareDarkSkipsTheSubtractionButClips)
     settings.calSatValue = 50;
     At(1, 1) = 80;
     EXPECT_EQ(kordex::RunOffsetStep(ctx, false), 1);
-    EXPECT_TRUE(Reported("OfsCal (HW-dark) start"));
+    EXPECT_TRUE(reports.Has("OfsCal (HW-dark) start"));
     EXPECT_EQ(At(0, 0), 0);
     EXPECT_EQ(At(1, 1), 50);
 }
@@ -87,8 +87,8 @@ TEST_F(OffsetStepTest, UnreadableDarkFrameFailsWithoutTouchingTheFrame)
     MakeFrame(10, 2, -5);
     WriteFrameFile("dark.raw", std::vector<std::int16_t>(19, 0));  // one pixel short
     EXPECT_EQ(kordex::RunOffsetStep(ctx, true), -1);
-    EXPECT_TRUE(Reported("OfsCal can't load dark frame"));
-    EXPECT_EQ(lines.front().kind, KX_REPORT_ERROR) << AllLines();
+    EXPECT_TRUE(reports.Has("OfsCal can't load dark frame"));
+    EXPECT_EQ(reports.All().front().kind, KX_REPORT_ERROR) << reports.Dump();
     EXPECT_EQ(At(0, 0), -5) << "neither subtraction nor clip";
 }
 
@@ -97,7 +97,7 @@ TEST_F(OffsetStepTest, AbortStopsTheStep)
     MakeFrame(10, 4, 7);
     abortWord = 1;
     EXPECT_EQ(kordex::RunOffsetStep(ctx, false), -1);
-    EXPECT_FALSE(Reported("OfsCal done"));
+    EXPECT_FALSE(reports.Has("OfsCal done"));
 }
 
 TEST_F(OffsetStepTest, NegativeShiftWalkStopsAtTheLastValue)
@@ -142,7 +142,7 @@ TEST_F(ReplacementStepTest, AutomaticValueFromTheHistogram)
     EXPECT_EQ(kordex::RunReplacementStep(ctx), 1);
     // N = 2000 (no pixel at 4094), t = 2: walking down from 4093 the first
     // counts reached are the five at 3000.
-    EXPECT_TRUE(Reported("Automatic replacement value = 3000")) << AllLines();
+    EXPECT_TRUE(reports.Has("Automatic replacement value = 3000")) << reports.Dump();
     EXPECT_EQ(At(0, 1), 3000);
     EXPECT_EQ(At(10, 10), 100);
 }
@@ -153,7 +153,7 @@ TEST_F(ReplacementStepTest, AutomaticValueWithNothingSaturatedDoesNothing)
     settings.calSatValue = 4095;
     settings.calRepValue = -1;
     EXPECT_EQ(kordex::RunReplacementStep(ctx), 0);
-    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(reports.All().empty());
 }
 
 TEST(AutomaticReplacementValue, SmallFramesAndAlmostAllSaturated)

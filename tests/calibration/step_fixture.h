@@ -5,20 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calibration/chain/calibration_step.h"
 #include "frame/settings.h"
+#include "support/report_recorder.h"
 #include "support/temp_dir.h"
 
 namespace calibration_test {
-
-struct Line {
-    int kind;
-    std::string text;
-};
 
 class StepFixture : public testing::Test {
 protected:
@@ -34,12 +30,15 @@ protected:
         ctx.threads = 1;
         ctx.abortWord = &abortWord;
         ctx.calibrationDir = dir.Path() + "/";
-        ctx.report = [this](int kind, int, const std::string& text) {
-            std::lock_guard<std::mutex> lock(mutex);
-            lines.push_back({kind, text});
-        };
+        ctx.report = reports.Sink();
     }
     std::int16_t& At(int x, int y) { return frame[static_cast<std::size_t>(y) * ctx.width + x]; }
+    // Takes pixels (width x height, as made) as the frame.
+    void SetFrame(std::vector<std::int16_t> pixels)
+    {
+        frame = std::move(pixels);
+        ctx.frame = frame.data();
+    }
     std::vector<std::int16_t> Map(std::int16_t value = 0) const
     {
         return std::vector<std::int16_t>(frame.size(), value);
@@ -49,26 +48,13 @@ protected:
         test_support::WriteText(dir.File(name),
                                 std::string(reinterpret_cast<const char*>(pixels.data()), pixels.size() * 2));
     }
-    bool Reported(const std::string& text) const
-    {
-        for (const Line& l : lines)
-            if (l.text == text) return true;
-        return false;
-    }
-    std::string AllLines() const
-    {
-        std::string all;
-        for (const Line& l : lines) all += std::to_string(l.kind) + " " + l.text + "\n";
-        return all;
-    }
 
     test_support::TempDir dir;
     kordex::LibrarySettings settings;
     std::vector<std::int16_t> frame;
     std::int32_t abortWord = 0;
     kordex::StepContext ctx;
-    std::mutex mutex;
-    std::vector<Line> lines;
+    test_support::ReportRecorder reports;
 };
 
 }  // namespace calibration_test

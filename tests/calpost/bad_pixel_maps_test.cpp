@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "calpost.h"
-#include "calpost_test_images.h"
+#include "support/synthetic_image.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ protected:
     static constexpr int kH = 80;
     void SetUp() override
     {
-        calpost_test::Noise noise(11);
+        test_support::Lcg noise(11);
         image_.resize(kW * kH);
         for (auto& p : image_) p = static_cast<std::uint16_t>(2000.0 + 20.0 * noise.Normal());
         for (int k = 0; k < 8; ++k) {

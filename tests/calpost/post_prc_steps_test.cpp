@@ -14,7 +14,7 @@
 #include "calpost/mirror.h"
 #include "calpost/noise_replacement.h"
 #include "calpost/tone_curve.h"
-#include "calpost_test_images.h"
+#include "support/synthetic_image.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ TEST(CalpostMirror, ReflectsAboutTheEndSamples)
 
 TEST(CalpostMedian, NetworksAndSelectionAgreeWithSorting)
 {
-    calpost_test::Noise noise(3);
+    test_support::Lcg noise(3);
     for (const int count : {1, 2, 4, 9, 16, 25, 49}) {
         for (int trial = 0; trial < 200; ++trial) {
             std::vector<double> v(static_cast<std::size_t>(count));
@@ -104,8 +104,7 @@ TEST(CalpostToneCurve, TableFollowsBothSegments)
 TEST(CalpostImpulseRemoval, CrossMedianRemovesASingleOutlier)
 {
     Image image(32, 24);
-    for (int y = 0; y < 24; ++y)
-        for (int x = 0; x < 32; ++x) image.At(x, y) = 0.3 + 0.002 * x + 0.001 * y;
+    image.values = test_support::Pattern<double>(32, 24, [](int x, int y) { return 0.3 + 0.002 * x + 0.001 * y; });
     const Image ramp = image;
     image.At(11, 9) = 0.95;
 
@@ -120,7 +119,7 @@ TEST(CalpostImpulseRemoval, CrossMedianRemovesASingleOutlier)
 TEST(CalpostImpulseRemoval, NoiseRelativeReplacementTakesTheWindowMedian)
 {
     for (const int n : {3, 5, 4, 7}) {
-        calpost_test::Noise noise(5);
+        test_support::Lcg noise(5);
         Image image(40, 30);
         for (double& v : image.values) v = 0.5 + 0.003 * noise.Normal();
         image.At(20, 15) = 0.1;
@@ -164,7 +163,7 @@ TEST(CalpostPyramid, LevelSizesHalveRoundingUp)
 TEST(CalpostPyramid, ExpandingAndAddingTheLevelsRebuildsTheImage)
 {
     for (const auto& size : {std::pair{37, 29}, std::pair{64, 48}, std::pair{5, 3}}) {
-        calpost_test::Noise noise(9);
+        test_support::Lcg noise(9);
         Image image(size.first, size.second);
         for (double& v : image.values) v = noise.Uniform();
         calpost::LaplacianPyramid p;
@@ -238,7 +237,7 @@ TEST(CalpostLocalEqualisation, ClipFindsLambdaByBisection)
 
 TEST(CalpostLocalEqualisation, SpansZeroToOneAndSkipsBelowTwoLevels)
 {
-    const auto phantom = calpost_test::Phantom(90, 70);
+    const auto phantom = test_support::TwoTeethPhantom(90, 70);
     Image image(90, 70);
     for (std::size_t i = 0; i < image.Count(); ++i) image.values[i] = phantom[i] / 4095.0;
     Image same = image;
@@ -257,8 +256,7 @@ TEST(CalpostLocalEqualisation, CornersTakeTheirOwnTilesMapping)
     // outside the outermost centres and take only their own tile's mapping,
     // so equal inputs in one half map to equal outputs.
     Image image(40, 9);
-    for (int y = 0; y < 9; ++y)
-        for (int x = 0; x < 40; ++x) image.At(x, y) = x < 20 ? 0.2 + 0.001 * y : 0.8 + 0.001 * y;
+    image.values = test_support::Pattern<double>(40, 9, [](int x, int y) { return (x < 20 ? 0.2 : 0.8) + 0.001 * y; });
     calpost::LocalEqualise(image, 64, 2.0, 2, 1);
     for (int y = 0; y < 9; ++y) {
         EXPECT_EQ(image.At(0, y), image.At(1, y));

@@ -7,7 +7,7 @@
 
 #include "calpost.h"
 #include "calpost/post_prc_params.h"
-#include "calpost_test_images.h"
+#include "support/synthetic_image.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ std::vector<std::uint16_t> Enhance(const std::vector<std::uint16_t>& image, int 
 
 class CalpostPostPrc : public testing::Test {
 protected:
-    std::vector<std::uint16_t> phantom_ = calpost_test::Phantom(kW, kH);
+    std::vector<std::uint16_t> phantom_ = test_support::TwoTeethPhantom(kW, kH);
 };
 
 TEST_F(CalpostPostPrc, OutputSpansTheFullRange)
@@ -99,7 +99,7 @@ TEST_F(CalpostPostPrc, DegenerateSizesAndParametersGiveDefinedImages)
         int w, h;
     };
     for (const Case c : {Case{1, 1}, Case{2, 3}, Case{7, 1}, Case{1, 9}, Case{33, 17}}) {
-        const auto image = calpost_test::Phantom(c.w, c.h);
+        const auto image = test_support::TwoTeethPhantom(c.w, c.h);
         const auto out = Enhance(image, c.w, c.h, PostPrcParams{});
         EXPECT_EQ(out.size(), static_cast<std::size_t>(c.w) * c.h);
     }

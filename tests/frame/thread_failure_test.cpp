@@ -7,7 +7,6 @@
 
 #include <dlfcn.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "platform/text.h"
 #include "support/bind_symbol.h"
 #include "support/failing_threads.h"
+#include "support/report_recorder.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -22,16 +22,6 @@ namespace {
 using test_support::ReadText;
 using test_support::TempDir;
 using test_support::WriteText;
-
-std::mutex g_mutex;
-std::vector<std::string> g_texts;
-
-int32_t Record(void* record)
-{
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_texts.push_back(static_cast<AcqStatus*>(record)->text);
-    return 0;
-}
 
 class ThreadFailureTest : public testing::Test {
 protected:
@@ -76,7 +66,8 @@ TEST_F(ThreadFailureTest, AReadOutThatCannotStartIsAFailedStart)
     auto start = Bind<int32_t (*)(AcqStatus*)>("KXACQ_StartFrame");
     auto close = Bind<void (*)(AcqStatus*)>("KXACQ_Close");
     std::vector<std::int16_t> frame(40 * 30);
-    AcqStatus* acq = connect(1, &Record, nullptr, frame.data(), 0);
+    test_support::ReportRecorder reports;
+    AcqStatus* acq = connect(1, &test_support::ReportRecorder::Callback<AcqStatus>, &reports, frame.data(), 0);
     ASSERT_NE(acq, nullptr);
     test_support::g_failThreads = true;
     EXPECT_EQ(start(acq), 0);

@@ -11,6 +11,7 @@
 #include "frame/parallel_rows.h"
 #include "frame/worker_thread.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace kordex {
 namespace {
@@ -103,8 +104,7 @@ TEST(WorkerThreadTest, TimedOutWorkerIsDetachedAndKeepsItsStateAlive)
         EXPECT_EQ(worker.Wait(20), kWorkerTimedOut);
     }  // the owner is gone; the worker still runs on shared state
     stop->store(true);
-    for (int i = 0; i < 2000 && !ended->load(); ++i) std::this_thread::sleep_for(1ms);
-    EXPECT_TRUE(ended->load());
+    EXPECT_TRUE(test_support::WaitUntil([&] { return ended->load(); }, 2s));
 }
 
 // The split and the watch itself are tested with the platform pieces; here

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "grayscope/view/viewer_image.h"
+#include "tests/support/synthetic_image.h"
 
 namespace grayscope_test {
 
@@ -15,10 +16,7 @@ grayscope::ViewerImage MakeImage(int width, int height, F value)
     grayscope::ViewerImage image;
     image.width = width;
     image.height = height;
-    image.pixels.resize(static_cast<std::size_t>(width) * height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.pixels[static_cast<std::size_t>(y) * width + x] = static_cast<std::int16_t>(value(x, y));
+    image.pixels = test_support::Pattern(width, height, value);
     grayscope::BuildStatistics(&image);
     return image;
 }

@@ -31,6 +31,7 @@
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "tests/support/failing_threads.h"
+#include "tests/support/synthetic_image.h"
 #include "tests/support/temp_dir.h"
 
 using namespace grayscope;
@@ -84,10 +85,7 @@ protected:
 
 void WriteFrame(const std::string& path, int w, int h, int base)
 {
-    std::vector<std::uint16_t> v(static_cast<std::size_t>(w) * h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            v[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint16_t>(base + x + 100 * y);
+    const auto v = test_support::Pattern<std::uint16_t>(w, h, [base](int x, int y) { return base + x + 100 * y; });
     test_support::WriteText(path, std::string(reinterpret_cast<const char*>(v.data()), v.size() * 2));
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace platform {
 namespace {
@@ -35,11 +36,12 @@ TEST(DirectoryWatcherTest, ABurstOfChangesIsReportedOnceAfterAQuietSlice)
         lastChange = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(100ms);
     }
-    for (int i = 0; i < 300; ++i) {
-        std::this_thread::sleep_for(10ms);
-        std::lock_guard<std::mutex> lock(mutex);
-        if (!calls.empty()) break;
-    }
+    test_support::WaitUntil(
+        [&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            return !calls.empty();
+        },
+        3s);
     std::this_thread::sleep_for(700ms);  // no second report follows
     watcher.Stop();
     std::lock_guard<std::mutex> lock(mutex);
@@ -56,9 +58,7 @@ TEST(DirectoryWatcherTest, OneNoticeAfterAQuickBurstAndStopEndsTheWatch)
     ASSERT_TRUE(watcher.Start(dir.Path(), [&] { ++notices; }));
     for (int i = 0; i < 5; ++i)
         test_support::WriteText(dir.File("f" + std::to_string(i) + ".raw"), std::string(32, '\7'));
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (notices == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(20ms);
+    test_support::WaitUntil([&] { return notices > 0; }, 5s);
     std::this_thread::sleep_for(700ms);
     EXPECT_EQ(notices.load(), 1);
     watcher.Stop();
@@ -84,7 +84,7 @@ TEST(DirectoryWatcherTest, ThreadStartHookRunsOnTheWatcherThread)
         otherThread = std::this_thread::get_id() != caller;
         ran = true;
     }));
-    for (int i = 0; i < 200 && !ran; ++i) std::this_thread::sleep_for(10ms);
+    test_support::WaitUntil([&] { return ran.load(); }, 2s);
     watcher.Stop();
     EXPECT_TRUE(ran.load());
     EXPECT_TRUE(otherThread.load());

@@ -14,6 +14,7 @@
 #include "processing/auxiliary/internal_chain.h"
 #include "processing/final_contrast.h"
 #include "stage_fixture.h"
+#include "support/synthetic_image.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -25,13 +26,7 @@ using test_support::TempDir;
 // A smooth phantom with a few edges and some noise, values 0..4095.
 void Phantom(StageFixture& f)
 {
-    std::uint32_t seed = 7;
-    for (int y = 0; y < f.ctx.height; ++y)
-        for (int x = 0; x < f.ctx.width; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int tooth = (x / 12) % 2 ? 2600 : 900;
-            f.At(x, y) = static_cast<std::int16_t>(std::min(4095, tooth + 20 * y + static_cast<int>(seed >> 27)));
-        }
+    f.SetImage(test_support::ToothStripes(f.ctx.width, f.ctx.height));
 }
 
 std::string ReadFirstLine(const std::string& path)
@@ -99,8 +94,7 @@ TEST(AuxTruncation, ClipsBothEndsAndRefusesMoreThan99PerCent)
 TEST(AuxDespeckle, ReplacesAnOutlierByTheMiddleOfItsWindow)
 {
     StageFixture f(9, 9);
-    for (int y = 0; y < 9; ++y)
-        for (int x = 0; x < 9; ++x) f.At(x, y) = static_cast<std::int16_t>(100 + x + 9 * y);  // 100..180
+    f.SetImage(test_support::Pattern(9, 9, [](int x, int y) { return 100 + x + 9 * y; }));  // 100..180
     f.At(4, 4) = 3000;  // window around it: 25 values, 12 below and 12 above 140
     f.At(0, 0) = 3000;  // within 2 of the edge: never examined
     EXPECT_EQ(kordex::auxiliary::WindowDespeckle(f.ctx, 15), 1);
@@ -144,7 +138,7 @@ TEST(AuxDirectionalSmoothing, RadiiBeyondTheSectorTableAreLeftOutWithAWarning)
     const auto before = f.image;
     EXPECT_EQ(kordex::auxiliary::DirectionalSmoothing(f.ctx, 12, 20), 0);
     EXPECT_EQ(f.image, before);
-    EXPECT_TRUE(f.Logged("WRN: directional smoothing radius 12 is above 11, left out"));
+    EXPECT_TRUE(f.reports.Has("WRN: directional smoothing radius 12 is above 11, left out"));
     EXPECT_EQ(kordex::auxiliary::DirectionalSmoothing(f.ctx, 11, 20), 1);
     EXPECT_NE(f.image, before);
 }
@@ -169,8 +163,7 @@ TEST_P(AuxMolarMedianShift, WeightPicksTheFactor)
 {
     const MolarCase c = GetParam();
     StageFixture f(30, 30);
-    for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 30; ++x) f.At(x, y) = static_cast<std::int16_t>(c.a * x + c.b * y);
+    f.SetImage(test_support::Pattern(30, 30, [&c](int x, int y) { return c.a * x + c.b * y; }));
     TempDir dir;
     const std::string path = dir.File("stats.txt");
     std::FILE* stats = std::fopen(path.c_str(), "w");

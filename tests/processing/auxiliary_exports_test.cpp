@@ -10,44 +10,35 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "kordex.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "support/bind_symbol.h"
+#include "support/report_recorder.h"
+#include "support/synthetic_image.h"
 #include "support/temp_dir.h"
 
 namespace {
 
+using test_support::Report;
 using test_support::TempDir;
-
-struct Report {
-    int kind;
-    int code;
-    std::string text;
-};
+using test_support::TextsOf;
 
 using AbortFunction = int32_t (*)(ProcessingJob*);
 
-std::mutex g_mutex;
-std::vector<Report> g_reports;
-AbortFunction g_abortOnStart = nullptr;
+// The context is not part of a processing record: the recorder is global.
+test_support::ReportRecorder g_recorder;
+std::atomic<AbortFunction> g_abortOnStart{nullptr};
 
 int32_t Record(void* record)
 {
     auto* job = static_cast<ProcessingJob*>(record);
-    bool abort = false;
-    {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        if (job->text[0] == '\0') return 0;  // progress refresh
-        g_reports.push_back({job->kind, job->code, job->text});
-        abort = g_abortOnStart && std::string(job->text).rfind("Aux IP [", 0) == 0;
-    }
-    if (abort) g_abortOnStart(job);  // from the worker's own report, outside the recorder's lock
+    g_recorder.Take(*job);
+    const AbortFunction abort = g_abortOnStart;
+    if (abort && std::string(job->text).rfind("Aux IP [", 0) == 0) abort(job);  // from the worker's own report
     return 0;
 }
 
@@ -74,12 +65,10 @@ protected:
         close_ = test_support::BindSymbol<void (*)(ProcessingJob*)>(handle_, "KXIP_Close");
         // A ramp with a few bright "teeth"; the bottom-left corner lies
         // outside the sensitive area and starts at 0.
-        image_.resize(static_cast<std::size_t>(kWidth) * kHeight);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) At(x, y) = static_cast<std::int16_t>(800 + 40 * y + ((x / 6) % 2) * 1500);
+        image_ = test_support::Pattern(kWidth, kHeight,
+                                       [](int x, int y) { return 800 + 40 * y + ((x / 6) % 2) * 1500; });
         At(0, kHeight - 1) = 0;
-        std::lock_guard<std::mutex> lock(g_mutex);
-        g_reports.clear();
+        g_recorder.Clear();
         g_abortOnStart = nullptr;
     }
     void TearDown() override
@@ -96,21 +85,13 @@ protected:
         ProcessingJob* job = process_(0, &Record, nullptr, image_.data(), mode);
         EXPECT_NE(job, nullptr);
         if (!job) return {};
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::atomic_ref<int32_t>(job->runningState).load() != 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(test_support::WaitUntil([job] { return std::atomic_ref<int32_t>(job->runningState).load() == 0; },
+                                            std::chrono::seconds(30)));
         progress_ = job->progress;
         abortState_ = job->abortState;
         EXPECT_EQ(job->mode, mode);
         close_(job);
-        std::lock_guard<std::mutex> lock(g_mutex);
-        return g_reports;
-    }
-    static std::vector<std::string> Texts(const std::vector<Report>& reports)
-    {
-        std::vector<std::string> texts;
-        for (const Report& r : reports) texts.push_back(r.text);
-        return texts;
+        return g_recorder.TextReports();
     }
     // The reports of a job that ran to its end, and its close.
     static std::vector<std::string> DoneTexts(int mode, const std::string& caption)
@@ -135,10 +116,7 @@ TEST_F(AuxiliaryExportsTest, SectionWithoutCaptionReportsThatItDoesNotExistAndLe
 {
     Load("", "[IP300]\nGamma=20\n[IP302]\nCaption=   \n");
     for (int mode : {300, 302}) {
-        {
-            std::lock_guard<std::mutex> lock(g_mutex);
-            g_reports.clear();
-        }
+        g_recorder.Clear();
         const auto reports = Run(mode);
         ASSERT_EQ(reports.size(), 2u);
         EXPECT_EQ(reports[0].text, platform::Format("Aux IP [IP%d] does not exist", mode));
@@ -157,7 +135,7 @@ TEST_F(AuxiliaryExportsTest, InternalModeRunsWithItsReportsDumpsAndStatistics)
 {
     Load("SaveTempImgProcess=1\n", "[IP301]\nCaption=Internal sample\nUnsharpMaskRadius=20\n");
     const auto reports = Run(301);
-    EXPECT_EQ(Texts(reports), DoneTexts(301, "Internal sample"));
+    EXPECT_EQ(TextsOf(reports), DoneTexts(301, "Internal sample"));
     ASSERT_EQ(reports.size(), 4u);
     EXPECT_EQ(reports[0].kind, 1);
     EXPECT_EQ(reports[0].code, 21);
@@ -178,7 +156,7 @@ TEST_F(AuxiliaryExportsTest, InternalModeRunsWithItsReportsDumpsAndStatistics)
 TEST_F(AuxiliaryExportsTest, CalpostModeRunsTheLibraryBesideKordex)
 {
     Load("", "[IP401]\nCaption=Calpost sample\nLCON=0\n");
-    EXPECT_EQ(Texts(Run(401)), DoneTexts(401, "Calpost sample"));
+    EXPECT_EQ(TextsOf(Run(401)), DoneTexts(401, "Calpost sample"));
     EXPECT_EQ(progress_, 255);
     // PostPrc spans 0..32767 (the outline corner is 0 again).
     EXPECT_EQ(*std::min_element(image_.begin(), image_.end()), 0);
@@ -189,7 +167,7 @@ TEST_F(AuxiliaryExportsTest, ToneforgeModeRunsTheLinkedClass)
 {
     Load("", "[IP501]\nCaption=Toneforge sample\nm_FGB_sig=3\nm_AUMKS=5\nm_CLCX=2\nm_CLCY=2\nm_CLSL=1.3\n"
              "m_ALCH=0.01\nm_ALCL=0.01\nm_Test_S1=0.05\nm_DummyY=25\n");
-    EXPECT_EQ(Texts(Run(501)), DoneTexts(501, "Toneforge sample"));
+    EXPECT_EQ(TextsOf(Run(501)), DoneTexts(501, "Toneforge sample"));
     EXPECT_EQ(progress_, 255);
     EXPECT_GE(*std::min_element(image_.begin(), image_.end()), 0);
     EXPECT_LE(*std::max_element(image_.begin(), image_.end()), 4095);
@@ -198,14 +176,11 @@ TEST_F(AuxiliaryExportsTest, ToneforgeModeRunsTheLinkedClass)
 TEST_F(AuxiliaryExportsTest, AbortEndsTheJobWithoutDoneAndCloseReportsAuxClosed)
 {
     Load("", "[IP301]\nCaption=Internal sample\n");
-    {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        g_abortOnStart = abort_;
-    }
+    g_abortOnStart = abort_;
     const auto reports = Run(301);
     const std::vector<std::string> expected = {"Aux IP [IP301] started", "Abort IP", "Mode name: Internal sample",
                                                "Aux IP closed"};
-    EXPECT_EQ(Texts(reports), expected);
+    EXPECT_EQ(TextsOf(reports), expected);
     ASSERT_EQ(reports.size(), 4u);
     EXPECT_EQ(reports[1].kind, 2);
     EXPECT_EQ(reports[1].code, 1);

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 #include "frame/parallel_rows.h"
 #include "processing/box_smooth.h"
+#include "support/synthetic_image.h"
 
 namespace {
 
@@ -31,10 +31,7 @@ std::vector<std::int16_t> Reference(const std::vector<std::int16_t>& src, int w,
 TEST(BoxSmooth, MatchesTheClampedWindowMeanForEveryRadiusAndThreadCount)
 {
     const int w = 23, h = 17;
-    std::mt19937 rng(7);
-    std::uniform_int_distribution<int> dist(-32768, 32767);
-    std::vector<std::int16_t> src(w * h);
-    for (auto& v : src) v = static_cast<std::int16_t>(dist(rng));
+    const std::vector<std::int16_t> src = test_support::RandomSamples(7).Uniform(w * h, -32768, 32767);
     for (int r : {0, 1, 2, 5, 16, 40, 1000}) {
         const auto expected = Reference(src, w, h, r);
         for (int threads : {1, 2, 5}) {
@@ -57,15 +54,9 @@ TEST(BoxSmooth, MatchesTheClampedWindowMeanOnRandomShapes)
         {1030, 7, 1, 1}, {1030, 7, 60, 2}, {1, 9, 3, 1}, {9, 1, 3, 2}, {517, 13, 600, 3},
         {513, 6, 255, 2}, {64, 70, 10, 4}, {3, 3, 32766, 1}, {700, 5, 2, 2},
     };
-    std::mt19937 rng(11);
+    test_support::RandomSamples random(11);
     for (const Case& c : cases) {
-        std::vector<std::int16_t> src(static_cast<std::size_t>(c.w) * c.h);
-        std::uniform_int_distribution<int> pick(0, 3);
-        std::uniform_int_distribution<int> any(-32768, 32767);
-        for (auto& v : src) {
-            const int k = pick(rng);
-            v = static_cast<std::int16_t>(k == 0 ? -32768 : k == 1 ? 32767 : any(rng));
-        }
+        const std::vector<std::int16_t> src = random.WithExtremes(static_cast<std::size_t>(c.w) * c.h);
         const auto expected = Reference(src, c.w, c.h, c.r);
         std::vector<std::int16_t> out(src.size()), scratch(src.size());
         EXPECT_EQ(kordex::BoxSmoothInto(c.w, c.h, c.r, src.data(), out.data(), nullptr, c.threads, scratch.data()), 1);

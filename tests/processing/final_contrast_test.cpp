@@ -21,7 +21,7 @@ TEST(FinalContrast, DefaultsDoNoMappingAndNoMarkers)
     EXPECT_EQ(kordex::FinalContrast(f.ctx), 1);
     EXPECT_EQ(f.image, before);
     EXPECT_TRUE(f.dumps.empty());
-    EXPECT_TRUE(f.reports.empty());
+    EXPECT_TRUE(f.reports.All().empty());
 }
 
 TEST(FinalContrast, MappingEndsTheFirstRowWithTheMarkers)

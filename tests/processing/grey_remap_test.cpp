@@ -58,8 +58,8 @@ TEST(ThreePointCurve, UnbuildablePointsFailTheStageWithMessage301)
         f.params.c3oBon = c.oBon;
         EXPECT_EQ(kordex::GreyRemap(f.ctx), -1);
         EXPECT_EQ(f.abortState, -1);
-        EXPECT_TRUE(f.Logged("Wrong re-map parameters"));
-        EXPECT_FALSE(f.Logged("Re-map done"));
+        EXPECT_TRUE(f.reports.Has("Wrong re-map parameters"));
+        EXPECT_FALSE(f.reports.Has("Re-map done"));
     }
 }
 
@@ -70,10 +70,10 @@ TEST(GreyRemap, DefaultModeRunsOnlyTheCurveAndWarnsAboutTheSegmentation)
     EXPECT_EQ(kordex::GreyRemap(f.ctx), 1);
     EXPECT_EQ(f.At(0, 0), 1000);
     EXPECT_EQ(f.dumps, std::vector<std::string>{"2crv0_3P"});  // no cut, shift, rescale dumps at zeros
-    EXPECT_EQ(f.CountStartingWith("Cut histogram"), 0);
-    EXPECT_EQ(f.CountStartingWith("Rescale data"), 0);
-    EXPECT_TRUE(f.Logged("WRN: Wrong estimated segmentation"));
-    EXPECT_TRUE(f.Logged("Re-map done"));
+    EXPECT_EQ(f.reports.CountStartingWith("Cut histogram"), 0);
+    EXPECT_EQ(f.reports.CountStartingWith("Rescale data"), 0);
+    EXPECT_TRUE(f.reports.Has("WRN: Wrong estimated segmentation"));
+    EXPECT_TRUE(f.reports.Has("Re-map done"));
 }
 
 TEST(GreyRemap, InversionRescaleAndCut)
@@ -86,7 +86,7 @@ TEST(GreyRemap, InversionRescaleAndCut)
     EXPECT_EQ(kordex::GreyRemap(f.ctx), 1);
     EXPECT_EQ(f.At(0, 0), 990);  // 99 - 0 = 99, rescaled by 10
     EXPECT_EQ(f.At(9, 9), 0);
-    EXPECT_TRUE(f.Logged("Rescale data 0..99=>0..990"));
+    EXPECT_TRUE(f.reports.Has("Rescale data 0..99=>0..990"));
     EXPECT_EQ(f.dumps, (std::vector<std::string>{"2crv0inv", "2crv4rescale"}));
 
     StageFixture g(10, 10);

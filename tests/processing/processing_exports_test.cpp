@@ -9,7 +9,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -18,6 +17,7 @@
 #include "kordex.h"
 #include "platform/text.h"
 #include "support/bind_symbol.h"
+#include "support/report_recorder.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -25,20 +25,8 @@ namespace {
 using test_support::TempDir;
 using test_support::WriteText;
 
-struct Recorder {
-    std::mutex mutex;
-    std::vector<std::string> texts;
-};
-
-int32_t OnReport(void* record)
-{
-    auto* job = static_cast<ProcessingJob*>(record);
-    // The context is not part of the record: the recorder is global.
-    (void)job;
-    return 0;
-}
-
-Recorder g_recorder;
+// The context is not part of a processing record: the recorder is global.
+test_support::ReportRecorder g_recorder;
 
 // A caller whose callback hangs on the start line: hangMs > 0 makes the
 // callback sleep that long once (state 1 while it sleeps, 2 after).
@@ -49,13 +37,16 @@ struct Hang {
 };
 Hang g_hang;
 
+// Waits until the hanging callback has reached state (at most 30 s).
+bool WaitForHang(int state)
+{
+    return test_support::WaitUntil([state] { return g_hang.state >= state; }, std::chrono::seconds(30));
+}
+
 int32_t Record(void* record)
 {
     auto* job = static_cast<ProcessingJob*>(record);
-    {
-        std::lock_guard<std::mutex> lock(g_recorder.mutex);
-        if (job->code != 21 || job->text[0] != '\0' || job->progress == 255) g_recorder.texts.push_back(job->text);
-    }
+    g_recorder.Take(*job);
     const bool progress = job->code == 21 && job->progress > 0 && job->progress < 255;
     if ((g_hang.onProgress ? progress : std::strncmp(job->text, "IP start", 8) == 0) && g_hang.ms > 0) {
         const int ms = g_hang.ms.exchange(0);
@@ -84,8 +75,7 @@ protected:
         close_ = Bind<void (*)(ProcessingJob*)>("KXIP_Close");
         image_.assign(40 * 30, 0);
         for (std::size_t i = 0; i < image_.size(); ++i) image_[i] = static_cast<std::int16_t>(1500 + 5 * i);
-        std::lock_guard<std::mutex> lock(g_recorder.mutex);
-        g_recorder.texts.clear();
+        g_recorder.Clear();
     }
     void TearDown() override
     {
@@ -101,14 +91,11 @@ protected:
         ProcessingJob* job = process_(flags, &Record, nullptr, image_.data(), mode);
         EXPECT_NE(job, nullptr);
         if (!job) return {};
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::atomic_ref<int32_t>(job->runningState).load() > 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(test_support::WaitUntil([job] { return std::atomic_ref<int32_t>(job->runningState).load() <= 0; }));
         *progress = job->progress;
         EXPECT_EQ(job->mode, mode == 0 ? 1 : mode);
         close_(job);
-        std::lock_guard<std::mutex> lock(g_recorder.mutex);
-        return g_recorder.texts;
+        return g_recorder.Texts();
     }
 
     TempDir dir_;
@@ -168,13 +155,7 @@ TEST_F(ProcessingExportsTest, CloseGivesUpAHungWorkerAfterFourSecondsWithoutKill
     g_hang.ms = 6000;  // the worker stays in its callback well past the close's 4000 ms
     ProcessingJob* job = process_(7, &Record, nullptr, image_.data(), 1);
     ASSERT_NE(job, nullptr);
-    auto waitFor = [](int state) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (g_hang.state < state && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return g_hang.state >= state;
-    };
-    ASSERT_TRUE(waitFor(1));
+    ASSERT_TRUE(WaitForHang(1));
     const auto start = std::chrono::steady_clock::now();
     close_(job);
     const auto closeMs =
@@ -184,13 +165,12 @@ TEST_F(ProcessingExportsTest, CloseGivesUpAHungWorkerAfterFourSecondsWithoutKill
     // The worker was detached, not killed: its callback runs to its end, and
     // the worker then stops at its next abort check. It must be gone before
     // the library is unloaded.
-    ASSERT_TRUE(waitFor(2));
+    ASSERT_TRUE(WaitForHang(2));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Bind<void (*)()>("KX_LogClose")();
     const std::string log = test_support::ReadText(home + "Log/ip00.log");
     EXPECT_NE(log.find("WRN: IP closed by timeout"), std::string::npos) << log;
-    std::lock_guard<std::mutex> lock(g_recorder.mutex);
-    for (const auto& t : g_recorder.texts) {
+    for (const std::string& t : g_recorder.Texts()) {
         EXPECT_NE(t, "IP done") << "reports after the close are dropped";
         EXPECT_NE(t, "IP closed");
     }
@@ -217,17 +197,11 @@ TEST_F(ProcessingExportsTest, TheImageIsNeverTouchedAfterACloseThatTimedOut)
         g_hang.ms = 4300;
         ProcessingJob* job = process_(4, &Record, nullptr, image, 1);
         ASSERT_NE(job, nullptr);
-        auto waitFor = [](int state) {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (g_hang.state < state && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return g_hang.state >= state;
-        };
-        ASSERT_TRUE(waitFor(1));
+            ASSERT_TRUE(WaitForHang(1));
         close_(job);
         const std::vector<std::int16_t> atClose(image, image + image_.size());
         if (freeIt) delete[] image;
-        ASSERT_TRUE(waitFor(2));
+        ASSERT_TRUE(WaitForHang(2));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         g_hang.onProgress = false;
         EXPECT_EQ(atClose, image_) << "the worker processes its own copy";
@@ -262,8 +236,8 @@ TEST_F(ProcessingExportsTest, LifecyclesWithRandomDelaysNeverTouchAFreedImage)
 TEST_F(ProcessingExportsTest, NegativeModesAndNullArgumentsAreRefused)
 {
     Load("");
-    EXPECT_EQ(process_(7, &OnReport, nullptr, image_.data(), -1), nullptr);
-    EXPECT_EQ(process_(7, &OnReport, nullptr, nullptr, 1), nullptr);
+    EXPECT_EQ(process_(7, &Record, nullptr, image_.data(), -1), nullptr);
+    EXPECT_EQ(process_(7, &Record, nullptr, nullptr, 1), nullptr);
     EXPECT_EQ(abort_(nullptr), 0);
     close_(nullptr);
 }

@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <random>
 #include <vector>
 
 #include "platform/exact_math.h"
@@ -22,10 +21,12 @@
 #include "processing/histogram.h"
 #include "processing/smoothing_steps.h"
 #include "stage_fixture.h"
+#include "support/synthetic_image.h"
 
 namespace {
 
 using kordex::SmoothingControl;
+using test_support::RandomSamples;
 using kordex::WeightCurve;
 
 std::vector<std::int16_t> DirectionalReference(const std::vector<std::int16_t>& src, int w, int h, int rad, int tag,
@@ -90,15 +91,13 @@ using ReferenceStep = std::vector<std::int16_t> (*)(const std::vector<std::int16
 
 // A random image (and density image) of the case, the step on it, and the
 // reference on the same input.
-void ExpectTheReference(const SmoothingCase& c, std::mt19937& random, Step step, ReferenceStep reference)
+void ExpectTheReference(const SmoothingCase& c, RandomSamples& random, Step step, ReferenceStep reference)
 {
     SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " rad " << c.rad << " tag " << c.tag
                                       << " weight " << c.weight << " range " << c.lo << ".." << c.hi);
     test_support::StageFixture f(c.width, c.height, c.threads);
-    std::uniform_int_distribution<int> sample(c.lo, c.hi);
-    for (auto& v : f.image) v = static_cast<std::int16_t>(sample(random));
-    std::vector<std::int16_t> density(f.image.size());
-    for (auto& v : density) v = static_cast<std::int16_t>(sample(random));
+    f.SetImage(random.Uniform(f.image.size(), c.lo, c.hi));
+    const std::vector<std::int16_t> density = random.Uniform(f.image.size(), c.lo, c.hi);
     const WeightCurve curve(500, 1500, 2500, 0.3f, 2.5f);
     SmoothingControl control;
     control.weight = c.weight;
@@ -130,7 +129,7 @@ TEST(DirectionalSmoothing, MatchesThePlainRule)
         {300, 40, 4, 0, 256, 0, 3000, true, 2},
         {300, 40, 3, 1, 90000, 0, 3000, true, 2},
     };
-    std::mt19937 random(7);
+    RandomSamples random(7);
     for (const auto& c : cases) ExpectTheReference(c, random, kordex::DirectionalSmoothing, DirectionalReference);
 }
 
@@ -184,7 +183,7 @@ TEST(WeightedSmoothing, MatchesThePlainRule)
         {11, 11, 5, -60, 256, 0, 100, false, 1},  // one pixel far enough from every edge
         {300, 40, 4, -200, 256, 0, 3000, true, 2},
     };
-    std::mt19937 random(9);
+    RandomSamples random(9);
     for (const auto& c : cases) ExpectTheReference(c, random, kordex::WeightedSmoothing, WeightedReference);
 }
 
@@ -289,21 +288,6 @@ std::vector<std::int16_t> IntrinsicReference(const std::vector<std::int16_t>& sr
     return out;
 }
 
-// Bright discs on a ramp with a little noise: contours of every strength.
-void PhantomImage(test_support::StageFixture& f, int amplitude, std::mt19937& random)
-{
-    std::uniform_int_distribution<int> noise(-amplitude / 40, amplitude / 40);
-    const int w = f.ctx.width, h = f.ctx.height;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int dx = x - w / 3, dy = y - h / 2, ex = x - 2 * w / 3;
-            int v = -amplitude + amplitude * x / w;
-            if (dx * dx + dy * dy < h * h / 9) v += amplitude;
-            if (ex * ex + dy * dy < h * h / 16) v += amplitude / 2;
-            f.At(x, y) = static_cast<std::int16_t>(v + noise(random));
-        }
-}
-
 TEST(IntrinsicSharpening, MatchesThePlainRuleAndLeavesTheBorder)
 {
     const IntrinsicCase cases[] = {
@@ -314,12 +298,12 @@ TEST(IntrinsicSharpening, MatchesThePlainRuleAndLeavesTheBorder)
         {120, 90, 7, 40, 0.6f, 0.9f, 2},  // the level table over B's range
         {60, 45, 6, -20, 1.0f, 1.0f, 1},  // a negative weight: no second radius
     };
-    std::mt19937 random(11);
+    RandomSamples random(11);
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " rad " << c.rad << " W " << c.weight
                                           << " threads " << c.threads);
         test_support::StageFixture f(c.width, c.height, c.threads);
-        PhantomImage(f, 900, random);
+        f.SetImage(test_support::DiscsOnRamp(c.width, c.height, 900, random));
         const std::vector<std::int16_t> before = f.image;
         const auto expected = IntrinsicReference(before, c, f.params);
         kordex::UsmStep step{-c.rad, 2, 0, 0, c.weight, 1.0f, 1.0f, c.f8, c.f9};
@@ -345,8 +329,7 @@ TEST(IntrinsicSharpening, AContourOfTenToNineteenLevelsHasItsTable)
     // A faint edge: C spans 10 to 19 levels, so the lower half alone would
     // hold fewer than 10 and could not be built.
     test_support::StageFixture f(30, 20, 2);
-    for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 30; ++x) f.At(x, y) = static_cast<std::int16_t>(x < 15 ? 100 : 100 + kFaintEdge);
+    f.SetImage(test_support::Pattern(30, 20, [](int x, int) { return x < 15 ? 100 : 100 + kFaintEdge; }));
     const IntrinsicCase c{30, 20, 2, 100, 1.0f, 0.0f, 2};
     {
         // The precondition, measured as the step measures it.

@@ -7,19 +7,15 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/profile_file.h"
 #include "processing/stage_context.h"
+#include "support/report_recorder.h"
 #include "support/temp_dir.h"
 
 namespace test_support {
-
-struct StageRecord {
-    int kind;
-    int code;
-    std::string text;
-};
 
 class StageFixture {
 public:
@@ -32,7 +28,7 @@ public:
         ctx.abortState = &abortState;
         ctx.params = &params;
         ctx.settings = &settings;
-        ctx.report = [this](int kind, int code, const std::string& text) { reports.push_back({kind, code, text}); };
+        ctx.report = reports.Sink();
         ctx.dump = [this](const std::string& name, const std::int16_t* buffer) {
             dumps.push_back(name);
             dumped[name].assign(buffer, buffer + image.size());
@@ -40,18 +36,11 @@ public:
     }
 
     std::int16_t& At(int x, int y) { return image[static_cast<std::size_t>(y) * ctx.width + x]; }
-
-    bool Logged(const std::string& text) const
+    // Takes pixels (width x height, as made) as the image.
+    void SetImage(std::vector<std::int16_t> pixels)
     {
-        for (const auto& r : reports)
-            if (r.text == text) return true;
-        return false;
-    }
-    int CountStartingWith(const std::string& prefix) const
-    {
-        int n = 0;
-        for (const auto& r : reports) n += r.text.rfind(prefix, 0) == 0;
-        return n;
+        image = std::move(pixels);
+        ctx.image = image.data();
     }
 
     std::vector<std::int16_t> image;
@@ -59,7 +48,7 @@ public:
     kordex::IpParams params;
     kordex::LibrarySettings settings;
     kordex::StageContext ctx;
-    std::vector<StageRecord> reports;
+    ReportRecorder reports;
     std::vector<std::string> dumps;
     std::map<std::string, std::vector<std::int16_t>> dumped;
 };

@@ -4,6 +4,7 @@
 #include "processing/smoothing_steps.h"
 #include "processing/unsharp_mask.h"
 #include "stage_fixture.h"
+#include "support/synthetic_image.h"
 
 namespace {
 
@@ -11,8 +12,8 @@ using test_support::StageFixture;
 
 void Ramp(StageFixture& f)
 {
-    for (int y = 0; y < f.ctx.height; ++y)
-        for (int x = 0; x < f.ctx.width; ++x) f.At(x, y) = static_cast<std::int16_t>(-1000 + 30 * x + 20 * y + (x * y) % 7);
+    f.SetImage(test_support::Pattern(f.ctx.width, f.ctx.height,
+                                     [](int x, int y) { return -1000 + 30 * x + 20 * y + (x * y) % 7; }));
 }
 
 TEST(UnsharpMask, DefaultStepsLogFiveLinesAndFiveDumps)
@@ -20,13 +21,13 @@ TEST(UnsharpMask, DefaultStepsLogFiveLinesAndFiveDumps)
     StageFixture f(48, 40);
     Ramp(f);
     EXPECT_EQ(kordex::UnsharpMask(f.ctx, 2, {}), 1);
-    EXPECT_TRUE(f.Logged("Unsharpen mask start 5 steps DifCtrl=1"));
-    EXPECT_TRUE(f.Logged("step 1 R1=0 R2=1 CR1=0 CR2=0 W=-25 passed"));
-    EXPECT_TRUE(f.Logged("step 2 Tag=0 Rad=4 W=25 passed"));
-    EXPECT_TRUE(f.Logged("step 3 R1=2 R2=5 CR1=0 CR2=0 W=30 passed"));
-    EXPECT_TRUE(f.Logged("step 4 R1=10 R2=60 CR1=20 CR2=60 W=50 passed"));
-    EXPECT_TRUE(f.Logged("step 5 Tag=1 Rad=3 W=25 passed"));
-    EXPECT_TRUE(f.Logged("Unsharpen mask done"));
+    EXPECT_TRUE(f.reports.Has("Unsharpen mask start 5 steps DifCtrl=1"));
+    EXPECT_TRUE(f.reports.Has("step 1 R1=0 R2=1 CR1=0 CR2=0 W=-25 passed"));
+    EXPECT_TRUE(f.reports.Has("step 2 Tag=0 Rad=4 W=25 passed"));
+    EXPECT_TRUE(f.reports.Has("step 3 R1=2 R2=5 CR1=0 CR2=0 W=30 passed"));
+    EXPECT_TRUE(f.reports.Has("step 4 R1=10 R2=60 CR1=20 CR2=60 W=50 passed"));
+    EXPECT_TRUE(f.reports.Has("step 5 Tag=1 Rad=3 W=25 passed"));
+    EXPECT_TRUE(f.reports.Has("Unsharpen mask done"));
     int stepDumps = 0;
     for (const auto& d : f.dumps) stepDumps += d.rfind("3s", 0) == 0;
     EXPECT_EQ(stepDumps, 5);
@@ -44,7 +45,7 @@ TEST(UnsharpMask, AllOnesFloatsRunWithoutDifferenceControl)
     f.params.steps[0] = {1, 3, 0, 0, 50, 1.0f, 1.0f, 1.0f, 1.0f};
     EXPECT_FALSE(kordex::DifferenceControlOn(f.params));
     EXPECT_EQ(kordex::UnsharpMask(f.ctx, 0, {}), 1);
-    EXPECT_TRUE(f.Logged("Unsharpen mask start 1 steps DifCtrl=0"));
+    EXPECT_TRUE(f.reports.Has("Unsharpen mask start 1 steps DifCtrl=0"));
 }
 
 TEST(UnsharpMask, ZeroStepsLeaveTheImage)
@@ -54,8 +55,8 @@ TEST(UnsharpMask, ZeroStepsLeaveTheImage)
     const auto before = f.image;
     f.params.numSteps = 0;
     EXPECT_EQ(kordex::UnsharpMask(f.ctx, 0, {}), 1);
-    EXPECT_TRUE(f.Logged("Unsharpen mask start 0 steps DifCtrl=0"));
-    EXPECT_TRUE(f.Logged("Unsharpen mask done"));
+    EXPECT_TRUE(f.reports.Has("Unsharpen mask start 0 steps DifCtrl=0"));
+    EXPECT_TRUE(f.reports.Has("Unsharpen mask done"));
     EXPECT_EQ(f.image, before);
 }
 
@@ -68,7 +69,7 @@ TEST(UnsharpMask, RadiusBeyondTheSectorTableFailsWith302)
         f.params.steps[0] = {-2000000000, tag, 0, 0, 25, 1, 1, 1, 1};
         EXPECT_EQ(kordex::UnsharpMask(f.ctx, 0, {}), -1) << tag;
         EXPECT_EQ(f.abortState, -1);
-        EXPECT_TRUE(f.Logged("Wrong parameters of the step"));
+        EXPECT_TRUE(f.reports.Has("Wrong parameters of the step"));
     }
 }
 
@@ -78,7 +79,7 @@ TEST(UnsharpMask, IntrinsicSharpeningOnAFlatImageCannotApply)
     f.params.numSteps = 1;
     f.params.steps[0] = {-8, 2, 0, 0, 25, 1, 1, 1, 1};
     EXPECT_EQ(kordex::UnsharpMask(f.ctx, 0, {}), 1);
-    EXPECT_TRUE(f.Logged("WRN: could not apply to this data!"));
+    EXPECT_TRUE(f.reports.Has("WRN: could not apply to this data!"));
     EXPECT_EQ(f.abortState, 0);
 }
 
@@ -107,7 +108,7 @@ TEST(UnsharpMask, DifferenceControlLimitsTheWeightedSmoothingWhateverItsFactors)
         f.params.steps[0] = {-2, c.tag, 0, 0, 150, 1.0f, 1.0f, 1.0f, 1.0f};
         f.params.steps[1] = {0, 1, 0, 0, 30, 0.5f, 0.9f, 0.6f, 1.1f};
         ASSERT_EQ(kordex::UnsharpMask(f.ctx, 0, {}), 1);
-        EXPECT_TRUE(f.Logged("Unsharpen mask start 2 steps DifCtrl=1"));
+        EXPECT_TRUE(f.reports.Has("Unsharpen mask start 2 steps DifCtrl=1"));
         kordex::SmoothingControl control;
         control.weight = c.weight;
         const int done = c.tag < 0 ? kordex::WeightedSmoothing(expected.ctx, 2, c.tag, control)

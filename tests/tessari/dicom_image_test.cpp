@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "output/dicom_image.h"
+#include "support/synthetic_image.h"
 #include "support/temp_dir.h"
 
 namespace tessari {
@@ -35,10 +36,7 @@ ToolRun RunTool(const std::string& command)
 
 std::vector<std::int16_t> TestImage(int width, int height, int top)
 {
-    std::vector<std::int16_t> image(static_cast<std::size_t>(width) * height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) image[y * width + x] = static_cast<std::int16_t>((x * 301 + y * 211) % (top + 1));
-    return image;
+    return test_support::Pattern(width, height, [top](int x, int y) { return (x * 301 + y * 211) % (top + 1); });
 }
 
 std::string Element(DcmDataset& ds, const DcmTagKey& tag)

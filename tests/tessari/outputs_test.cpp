@@ -9,6 +9,7 @@
 #include "output/output_names.h"
 #include "output/tooth_codes.h"
 #include "platform/profile_file.h"
+#include "support/synthetic_image.h"
 #include "support/temp_dir.h"
 
 namespace tessari {
@@ -60,10 +61,8 @@ TEST(BmpImage, ConstantImageIs128)
 
 GreyImage Ramp(int width, int height)
 {
-    GreyImage img{width, height, {}};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) img.pixels.push_back(static_cast<std::uint8_t>((x + 3 * y) % 100));
-    return img;
+    return {width, height,
+            test_support::Pattern<std::uint8_t>(width, height, [](int x, int y) { return (x + 3 * y) % 100; })};
 }
 
 TEST(BmpImage, CropCutsAndWidens)

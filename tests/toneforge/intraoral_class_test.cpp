@@ -3,36 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "support/synthetic_image.h"
 #include "support/temp_dir.h"
 #include "toneforge.h"
 
 namespace {
 
-// A small synthetic radiograph: bright air at the top, a dark tooth-like
-// ellipse, a bone-like gradient with texture below, some noise.
-std::vector<unsigned short> Radiograph(int width, int height)
-{
-    std::vector<unsigned short> image(static_cast<std::size_t>(width) * height);
-    std::uint32_t state = 12345;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            state = state * 1664525u + 1013904223u;
-            const double ex = (x - width / 2.0) / (width / 4.0);
-            const double ey = (y - height / 2.0) / (height / 3.0);
-            double a = y > height / 4 ? 0.4 + 0.6 * y / height + 0.1 * std::sin(x * 0.3) * std::sin(y * 0.2) : 0.0;
-            if (ex * ex + ey * ey < 1.0)
-                a += 1.2;
-            const double v = 3600.0 * std::exp(-a) + 40.0 + static_cast<double>(state >> 26);
-            image[static_cast<std::size_t>(y) * width + x] = static_cast<unsigned short>(v);
-        }
-    }
-    return image;
-}
+using test_support::EllipseRadiograph;
 
 const char* const kSampleSection =
     "[IP501]\n"
@@ -58,10 +39,10 @@ protected:
         ImgProc_IntraOral enhancer;
         enhancer.SetSize(width, height);
         enhancer.Set_ParamTitle(ini_.c_str(), section);
-        const std::vector<unsigned short> input = Radiograph(width, height);
+        const std::vector<unsigned short> input = EllipseRadiograph(width, height);
         std::vector<unsigned short> output(input.size(), 0xBEEF);
         enhancer.OnPostProcess(input.data(), output.data(), cutCorners);
-        EXPECT_EQ(input, Radiograph(width, height)) << "the input is read only";
+        EXPECT_EQ(input, EllipseRadiograph(width, height)) << "the input is read only";
         return output;
     }
 
@@ -158,7 +139,7 @@ TEST_F(IntraOralTest, CutCornersAreZeroInTheOutput)
 TEST_F(IntraOralTest, RowBandsGiveTheSingleThreadedResultBitForBit)
 {
     const int width = 203, height = 157;
-    const std::vector<unsigned short> input = Radiograph(width, height);
+    const std::vector<unsigned short> input = EllipseRadiograph(width, height);
     std::vector<unsigned short> reference(input.size());
     ImgProc_IntraOral enhancer;
     enhancer.SetSize(width, height);
@@ -198,7 +179,7 @@ TEST_F(IntraOralTest, CopiesCarryParametersAndSize)
     EXPECT_EQ(copy.Param().m_CLSL, 1.3);
     ImgProc_IntraOral assigned;
     assigned = copy;
-    const std::vector<unsigned short> input = Radiograph(160, 200);
+    const std::vector<unsigned short> input = EllipseRadiograph(160, 200);
     std::vector<unsigned short> a(input.size()), b(input.size());
     enhancer.OnPostProcess(input.data(), a.data(), 0);
     assigned.OnPostProcess(input.data(), b.data(), 0);

@@ -10,19 +10,12 @@
 #include <vector>
 
 #include "stages.h"
+#include "support/synthetic_image.h"
 
 namespace toneforge {
 namespace {
 
-std::vector<double> Texture(int width, int height)
-{
-    std::vector<double> v(static_cast<std::size_t>(width) * height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            v[static_cast<std::size_t>(y) * width + x] =
-                0.5 + 0.3 * std::sin(x * 0.37) * std::cos(y * 0.23) + 0.1 * ((x * 7 + y * 13) % 5) / 5.0;
-    return v;
-}
+using test_support::WavyTexture;
 
 TEST(ToneforgeGaussianBlur, SizeSevenGivesSigmaThreeAndSevenTaps)
 {
@@ -38,7 +31,7 @@ TEST(ToneforgeGaussianBlur, SizeSevenGivesSigmaThreeAndSevenTaps)
 
 TEST(ToneforgeGaussianBlur, SizesThatGiveNoKernelLeaveTheImage)
 {
-    const std::vector<double> original = Texture(40, 30);
+    const std::vector<double> original = WavyTexture(40, 30);
     for (int size : {1, 0, -1, -1000, 2 * 41 + 2}) {
         std::vector<double> image = original;
         FastGaussianBlurring(image.data(), 40, 30, size);
@@ -144,7 +137,7 @@ std::vector<double> SigmaFilterByTheRule(const std::vector<double>& in, int w, i
 TEST(ToneforgeSigmaFilter, MatchesItsRuleForEveryWindowAndStep)
 {
     const int w = 37, h = 23;
-    const std::vector<double> texture = Texture(w, h);
+    const std::vector<double> texture = WavyTexture(w, h);
     for (auto [m, k] : {std::pair{5, 1}, std::pair{4, 1}, std::pair{7, 2}, std::pair{6, 4}, std::pair{1, 1},
                         std::pair{40, 3}, std::pair{99, 1}}) {
         std::vector<double> image = texture;
@@ -170,7 +163,7 @@ TEST(ToneforgeNegativeDetail, ZerosTakeTheMeanOfNegativeNeighbours)
 TEST(ToneforgeNegativeDetail, MatchesItsRuleOnATexture)
 {
     const int w = 29, h = 19;
-    std::vector<double> input = Texture(w, h);
+    std::vector<double> input = WavyTexture(w, h);
     for (int i = 0; i < w * h; ++i)
         input[i] = i % 4 == 0 ? 0.0 : (i % 3 == 0 ? -input[i] * 0.001 : input[i]);
     std::vector<double> expected = input;
@@ -225,7 +218,7 @@ TEST(ToneforgeAdaptiveUnsharpMask, StretchesTheInteriorAndLimitsTheBorder)
     p.m_AUMWH = 2;
     p.m_AUMWL = 1;
     const std::array<double, 512> weights = LevelWeightTable(p);
-    std::vector<double> image = Texture(40, 30);
+    std::vector<double> image = WavyTexture(40, 30);
     FAUMHKL_2(image.data(), 40, 30, 5, weights.data(), p);
     double lo = 1, hi = 0;
     for (int y = 2; y < 28; ++y)
@@ -241,7 +234,7 @@ TEST(ToneforgeAdaptiveUnsharpMask, StretchesTheInteriorAndLimitsTheBorder)
     }
 
     // A kernel larger than the image leaves no interior: every pixel is 0.
-    image = Texture(40, 30);
+    image = WavyTexture(40, 30);
     FAUMHKL_2(image.data(), 40, 30, 61, weights.data(), p);
     EXPECT_EQ(image, std::vector<double>(40 * 30, 0.0));
 }
@@ -281,7 +274,7 @@ TEST(ToneforgeTileGeometry, UnusableDivisorsGiveNoGeometry)
     }
     EXPECT_TRUE(BuildTileGeometry(688, 910, 0.5 + 2, 3.9).valid) << "divisors are truncated";
 
-    std::vector<double> image = Texture(40, 30);
+    std::vector<double> image = WavyTexture(40, 30);
     const std::vector<double> original = image;
     ParaLocalContrastEnhance(image.data(), 40, 30, BuildTileGeometry(40, 30, 0, 0), 1.3);
     EXPECT_EQ(image, original);
@@ -335,7 +328,7 @@ TEST(ToneforgeLocalEqualisation, ClipLevelSpreadsTheExcessToTheLimit)
 
 TEST(ToneforgeLocalEqualisation, FlattensAndRescales)
 {
-    std::vector<double> image = Texture(120, 90);
+    std::vector<double> image = WavyTexture(120, 90);
     const TileGeometry g = BuildTileGeometry(120, 90, 2, 2);
     ASSERT_TRUE(g.valid);
     ParaLocalContrastEnhance(image.data(), 120, 90, g, 2.0);
@@ -394,10 +387,10 @@ TEST(ToneforgeRowBands, EveryStageIsBitIdenticalToOneThread)
         {"final", [&](double* v, int t) { AdjustBrightContrastGammaSigmoid(v, w, h, p, out.data(), t); }},
     };
     for (const Stage& stage : stages) {
-        std::vector<double> reference = Texture(w, h);
+        std::vector<double> reference = WavyTexture(w, h);
         stage.run(reference.data(), 1);
         for (int threads : {2, 4, 7, 53, 100}) {
-            std::vector<double> banded = Texture(w, h);
+            std::vector<double> banded = WavyTexture(w, h);
             stage.run(banded.data(), threads);
             ASSERT_EQ(0, std::memcmp(banded.data(), reference.data(), banded.size() * sizeof(double)))
                 << stage.name << " with " << threads << " threads";

@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "stages.h"
+#include "support/synthetic_image.h"
 
 namespace toneforge {
 namespace {
+
+using test_support::Ramp;
 
 _tagIMG_PARAM_IntraOral Params()
 {
@@ -22,15 +25,6 @@ _tagIMG_PARAM_IntraOral Params()
     p.m_Test_S1 = 0.1;
     p.m_FinalGamma = 0;
     return p;
-}
-
-// A ramp 0 ... 1 over n values.
-std::vector<double> Ramp(int n)
-{
-    std::vector<double> v(n);
-    for (int i = 0; i < n; ++i)
-        v[i] = static_cast<double>(i) / (n - 1);
-    return v;
 }
 
 TEST(ToneforgeMinMaxScaling, MapsToTopAndFlatImagesToZero)
@@ -53,7 +47,7 @@ TEST(ToneforgeMinMaxScaling, MapsToTopAndFlatImagesToZero)
 TEST(ToneforgeAutoLevel, KeepsZeroAtZeroWhateverTheBase)
 {
     for (double base : {0.0, 0.3, 0.9}) {
-        std::vector<double> image = Ramp(64 * 64);
+        std::vector<double> image = Ramp(64, 64, 0.0, 1.0);
         AutoLevel_20070201(image.data(), 64, 64, 0.01, 0.01, base);
         EXPECT_EQ(image[0], 0.0) << "base " << base;
         EXPECT_EQ(image[10], base) << "level 10 lies below the lower index";
@@ -63,7 +57,7 @@ TEST(ToneforgeAutoLevel, KeepsZeroAtZeroWhateverTheBase)
 
 TEST(ToneforgeAutoLevel, StretchesBetweenTheClipIndices)
 {
-    std::vector<double> image = Ramp(256 * 256);
+    std::vector<double> image = Ramp(256, 256, 0.0, 1.0);
     const std::vector<double> table = AutoLevelTable(image.data(), 256, 256, 0.1, 0.1, 0.0);
     // Cumulative fractions grow by about 1/4095 per level: l near 0.1 * 4095,
     // u near 0.9 * 4095.
@@ -93,7 +87,7 @@ TEST(ToneforgeAutoLevel, EmptyRangesMapToTheBase)
         ASSERT_EQ(unreachable[k], 0.4);
 
     // Fractions read as -1000 (missing keys) give finite values.
-    std::vector<double> ramp = Ramp(64 * 64);
+    std::vector<double> ramp = Ramp(64, 64, 0.0, 1.0);
     AutoLevel_20070201(ramp.data(), 64, 64, -1000, -1000, -1000);
     for (double v : ramp)
         ASSERT_TRUE(std::isfinite(v));
@@ -105,7 +99,7 @@ TEST(ToneforgeExposureRecognition, InvertsSoThatDenseTissueIsBright)
     p.m_ERCL = 0.0;
     p.m_ERCH = 0.0;
     p.m_ERGA = 1.0;
-    std::vector<double> image = Ramp(64 * 64);
+    std::vector<double> image = Ramp(64, 64, 0.0, 1.0);
     ParaExpoReco_20070201(image.data(), 64, 64, p);
     EXPECT_EQ(image[0], 1.0);
     EXPECT_EQ(image.back(), 0.0);
@@ -163,7 +157,7 @@ TEST(ToneforgeFinalStage, LowestOutputLevelIsTest_S1)
 TEST(ToneforgeFinalStage, DarkestPixelGetsTheLowestLevel)
 {
     const _tagIMG_PARAM_IntraOral p = Params();
-    std::vector<double> image = Ramp(64 * 32);
+    std::vector<double> image = Ramp(64, 32, 0.0, 1.0);
     std::vector<std::uint16_t> out(image.size());
     AdjustBrightContrastGammaSigmoid(image.data(), 64, 32, p, out.data());
     EXPECT_EQ(out[0], 409);

@@ -24,6 +24,8 @@
 #include "frame/library.h"
 #include "kordex.h"
 #include "platform/message_box.h"
+#include "support/report_recorder.h"
+#include "support/synthetic_image.h"
 #include "support/temp_dir.h"
 #include "ui/banner_window.h"
 #include "ui/get_image_window.h"
@@ -32,6 +34,8 @@
 namespace kordex::ui {
 namespace {
 
+using test_support::Report;
+using test_support::ReportRecorder;
 using test_support::TempDir;
 using test_support::WriteText;
 
@@ -65,29 +69,6 @@ public:
 };
 
 UiEnvironment* g_env = static_cast<UiEnvironment*>(testing::AddGlobalTestEnvironment(new UiEnvironment));
-
-// What reached the caller's callback, and an action to run on a report.
-struct Caller {
-    static std::int32_t Callback(void* record)
-    {
-        auto* s = static_cast<AcqStatus*>(record);
-        auto* self = static_cast<Caller*>(s->context);
-        std::lock_guard<std::mutex> lock(self->mutex);
-        self->texts.emplace_back(s->text);
-        if (self->onReport) self->onReport(*s);
-        return 0;
-    }
-    bool Saw(const std::string& text)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        for (const std::string& t : texts)
-            if (t.find(text) != std::string::npos) return true;
-        return false;
-    }
-    std::mutex mutex;
-    std::vector<std::string> texts;
-    std::function<void(const AcqStatus&)> onReport;
-};
 
 // Runs fn in the window's thread, from any thread.
 void InWindowThread(std::function<void()> fn)
@@ -130,7 +111,8 @@ protected:
     }
 
     std::vector<std::int16_t> frame_;
-    Caller caller_;
+    // What reached the caller's callback, and an action to run on a report.
+    ReportRecorder caller_;
     platform::BoxAnswer boxAnswer_ = platform::BoxAnswer::Ok;
     std::mutex boxMutex_;
     std::vector<platform::MessageBoxRequest> boxes_;
@@ -185,8 +167,7 @@ TEST_F(GetImageWindowTest, FullRectangleEmbedsTheWindow)
 
 TEST_F(GetImageWindowTest, OnlyCalibrationShowsItsInputAndProgress)
 {
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) frame_[static_cast<std::size_t>(y) * W + x] = static_cast<std::int16_t>(x + y);
+    frame_ = test_support::Pattern(W, H, [](int x, int y) { return x + y; });
     KX_Set_Calibration(0, frame_.data(), nullptr, nullptr, nullptr);
     bool seen = false;
     GetImageWindow::SetEndObserver([&](GetImageWindow& w) {
@@ -213,7 +194,7 @@ TEST_F(GetImageWindowTest, OnlyCalibrationShowsItsInputAndProgress)
 
 TEST_F(GetImageWindowTest, DarkFrameIsDrawnLineByLine)
 {
-    KX_Set_Acquisition(0, frame_.data(), 0, &Caller::Callback, &caller_);
+    KX_Set_Acquisition(0, frame_.data(), 0, &ReportRecorder::Callback<AcqStatus>, &caller_);
     bool seen = false;
     GetImageWindow::SetEndObserver([&](GetImageWindow& w) {
         seen = true;
@@ -226,32 +207,33 @@ TEST_F(GetImageWindowTest, DarkFrameIsDrawnLineByLine)
     });
     EXPECT_EQ(KX_GetImage(nullptr), 1);
     EXPECT_TRUE(seen);
-    EXPECT_TRUE(caller_.Saw("Acquisition complete")) << "the caller's callback still runs";
+    EXPECT_TRUE(caller_.HasTextContaining("Acquisition complete")) << "the caller's callback still runs";
 }
 
 TEST_F(GetImageWindowTest, BannerRunsTheThreeStages)
 {
     std::vector<std::int16_t> cut(static_cast<std::size_t>(W) * H, 0);
-    KX_Set_Acquisition(0, frame_.data(), 0, &Caller::Callback, &caller_);
+    KX_Set_Acquisition(0, frame_.data(), 0, &ReportRecorder::Callback<AcqStatus>, &caller_);
     KX_Set_Calibration(0, frame_.data(), cut.data(), nullptr, nullptr);
     KX_Set_ImgProcess(0, cut.data(), 1, nullptr, nullptr);
     EXPECT_EQ(KX_GetImageA(nullptr, 0, 0), 1);
     EXPECT_TRUE(Boxes().empty());
     EXPECT_NE(std::count(cut.begin(), cut.end(), 0), static_cast<long>(cut.size())) << "the cut image was filled";
-    EXPECT_FALSE(caller_.Saw("Acquisition closed")) << "the banner stops the caller's callbacks once the frame is in";
+    EXPECT_FALSE(caller_.HasTextContaining("Acquisition closed"))
+        << "the banner stops the caller's callbacks once the frame is in";
 }
 
 TEST_F(GetImageWindowTest, CancelBeforeTheShotReturnsTwoWithoutBox)
 {
     g_env->Sensor("ShotDelayMs=60000");
     std::atomic<int> posted{-1};
-    caller_.onReport = [&](const AcqStatus& s) {
-        if (s.event == KX_EVENT_PROGRESS && s.progress == 0) posted = KX_GetImageCancel();
+    caller_.onReport = [&](const Report& r, void*) {
+        if (r.code == KX_EVENT_PROGRESS && r.progress == 0) posted = KX_GetImageCancel();
     };
-    KX_Set_Acquisition(1, frame_.data(), 0, &Caller::Callback, &caller_);
+    KX_Set_Acquisition(1, frame_.data(), 0, &ReportRecorder::Callback<AcqStatus>, &caller_);
     EXPECT_EQ(KX_GetImage(nullptr), 2);
     EXPECT_EQ(posted.load(), 1);
-    EXPECT_TRUE(caller_.Saw("Abort acquisition"));
+    EXPECT_TRUE(caller_.HasTextContaining("Abort acquisition"));
     EXPECT_TRUE(Boxes().empty());
 
     posted = -1;
@@ -263,13 +245,13 @@ TEST_F(GetImageWindowTest, CancelBeforeTheShotReturnsTwoWithoutBox)
 TEST_F(GetImageWindowTest, EscapeCancelsThePreview)
 {
     g_env->Sensor("ShotDelayMs=60000");
-    caller_.onReport = [&](const AcqStatus& s) {
-        if (s.event == KX_EVENT_PROGRESS && s.progress == 0)
+    caller_.onReport = [&](const Report& r, void*) {
+        if (r.code == KX_EVENT_PROGRESS && r.progress == 0)
             InWindowThread([] {
                 if (auto* w = RunningWindow<GetImageWindow>()) QTest::keyClick(w, Qt::Key_Escape);
             });
     };
-    KX_Set_Acquisition(1, frame_.data(), 0, &Caller::Callback, &caller_);
+    KX_Set_Acquisition(1, frame_.data(), 0, &ReportRecorder::Callback<AcqStatus>, &caller_);
     EXPECT_EQ(KX_GetImage(nullptr), 2);
     EXPECT_TRUE(Boxes().empty());
 }
@@ -278,15 +260,15 @@ TEST_F(GetImageWindowTest, OnlyOneWindowRunsAtATime)
 {
     g_env->Sensor("ShotDelayMs=60000");
     std::atomic<int> nested{0}, otherThread{0};
-    caller_.onReport = [&](const AcqStatus& s) {
-        if (s.event != KX_EVENT_PROGRESS || s.progress != 0) return;
+    caller_.onReport = [&](const Report& r, void*) {
+        if (r.code != KX_EVENT_PROGRESS || r.progress != 0) return;
         otherThread = KX_GetImageA(nullptr, 0, 0);  // the read-out thread has no QApplication of its own
         InWindowThread([&] {
             nested = KX_GetImageA(nullptr, 0, 0);
             KX_GetImageCancel();
         });
     };
-    KX_Set_Acquisition(1, frame_.data(), 0, &Caller::Callback, &caller_);
+    KX_Set_Acquisition(1, frame_.data(), 0, &ReportRecorder::Callback<AcqStatus>, &caller_);
     EXPECT_EQ(KX_GetImage(nullptr), 2);
     EXPECT_EQ(nested.load(), 2);
     EXPECT_EQ(otherThread.load(), 2);
@@ -314,13 +296,13 @@ TEST_F(GetImageWindowTest, BannerDoubleClickAsksAndCancelsOnYes)
 {
     g_env->Sensor("ShotDelayMs=60000");
     boxAnswer_ = platform::BoxAnswer::Yes;
-    caller_.onReport = [&](const AcqStatus& s) {
-        if (s.event == KX_EVENT_PROGRESS && s.progress == 0)
+    caller_.onReport = [&](const Report& r, void*) {
+        if (r.code == KX_EVENT_PROGRESS && r.progress == 0)
             InWindowThread([] {
                 if (auto* w = RunningWindow<BannerWindow>()) QTest::mouseDClick(w, Qt::LeftButton);
             });
     };
-    KX_Set_Acquisition(1, frame_.data(), 0, &Caller::Callback, &caller_);
+    KX_Set_Acquisition(1, frame_.data(), 0, &ReportRecorder::Callback<AcqStatus>, &caller_);
     EXPECT_EQ(KX_GetImageA(nullptr, 0, 0), 2);
     const auto boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u) << "the question only; a cancel shows no error box";
@@ -335,8 +317,8 @@ TEST_F(GetImageWindowTest, BannerMovesWithTheMouseAndShowsTheWaitingText)
     QPoint before, after;
     QString text;
     QSize size, expected;
-    caller_.onReport = [&](const AcqStatus& s) {
-        if (s.event == KX_EVENT_PROGRESS && s.progress == 0)
+    caller_.onReport = [&](const Report& r, void*) {
+        if (r.code == KX_EVENT_PROGRESS && r.progress == 0)
             InWindowThread([&] {
                 BannerWindow* w = RunningWindow<BannerWindow>();
                 if (w == nullptr) return;
@@ -357,7 +339,7 @@ TEST_F(GetImageWindowTest, BannerMovesWithTheMouseAndShowsTheWaitingText)
                 KX_GetImageCancel();
             });
     };
-    KX_Set_Acquisition(1, frame_.data(), 0, &Caller::Callback, &caller_);
+    KX_Set_Acquisition(1, frame_.data(), 0, &ReportRecorder::Callback<AcqStatus>, &caller_);
     EXPECT_EQ(KX_GetImageA(nullptr, 100, 120), 2);
     EXPECT_EQ(before, QPoint(100, 120));
     EXPECT_EQ(after, QPoint(120, 130));

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "support/synthetic_image.h"
 #include "ui/preview_image.h"
 
 namespace kordex::ui {
@@ -78,9 +79,7 @@ TEST(PreviewImage, ScalesTheCutImageIntoTheArea)
 TEST(PreviewImage, SamplesWholeImagesAtTheCorners)
 {
     const FrameGeometry g = Geometry(40, 30, 0);
-    std::vector<std::int16_t> image(40 * 30);
-    for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 40; ++x) image[y * 40 + x] = static_cast<std::int16_t>(y * 100 + x);
+    const std::vector<std::int16_t> image = test_support::Pattern(40, 30, [](int x, int y) { return y * 100 + x; });
     PreviewImage p;
     p.Reset(g, 20, 15);
     p.DrawCutImage(image.data());
