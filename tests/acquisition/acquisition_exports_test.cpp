@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -512,18 +513,50 @@ TEST_F(AcquisitionExportsTest, LifecyclesWithRandomDelaysNeverTouchAFreedFrame)
     Load("", "StreamMBps=20");
     std::mt19937 random(6);
     std::uniform_int_distribution<int> delay(0, 40), coin(0, 1);
+    // In a holding round the callback keeps the read-out at its first page
+    // past the close's 3000 ms, so the close times out.
+    std::atomic<int> holdMs{0}, held{0};
+    rec_.onReport = [&](const test_support::Report& r, void*) {
+        if (r.code != KX_EVENT_DATA) return;
+        if (const int ms = holdMs.exchange(0); ms > 0) {
+            held = 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            held = 2;
+        }
+    };
     for (int round = 0; round < 16; ++round) {
         SCOPED_TRACE(round);
+        // Every fifth round is a dark frame whose close times out: after the
+        // close no report reaches the caller, and the read-out that goes on
+        // once the callback returns never touches the freed frame.
+        const bool hold = round % 5 == 0;
+        held = 0;
+        holdMs = hold ? 3300 : 0;
         auto* frame = new std::int16_t[frame_.size()];
-        AcqStatus* acq = connect(coin(random), &ReportRecorder::Callback<AcqStatus>, &rec_, frame, 0);
+        AcqStatus* acq = connect(hold ? 0 : coin(random), &ReportRecorder::Callback<AcqStatus>, &rec_, frame, 0);
         ASSERT_NE(acq, nullptr);
-        if (coin(random)) start(acq);
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
-        if (coin(random)) abort(acq);
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
+        if (hold) {
+            ASSERT_EQ(start(acq), 1);
+            ASSERT_TRUE(test_support::WaitUntil([&] { return held >= 1; }));
+        } else {
+            if (coin(random)) start(acq);
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
+            if (coin(random)) abort(acq);
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
+        }
         close(acq);
+        const std::size_t reports = rec_.All().size();
         delete[] frame;
+        if (hold) {
+            EXPECT_EQ(std::string(acq->text), "WRN: Acquisition closed by timeout");
+            ASSERT_TRUE(test_support::WaitUntil([&] { return held >= 2; }));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            EXPECT_EQ(rec_.All().size(), reports) << rec_.Dump();
+        }
+        holdMs = 0;
+        rec_.Clear();
     }
+    rec_.onReport = nullptr;
 }
 
 }  // namespace

@@ -563,15 +563,35 @@ TEST_F(CalibrationExportsTest, LifecyclesWithRandomDelaysNeverTouchAFreedFrame)
     std::uniform_int_distribution<int> delay(0, 3000), coin(0, 1);
     for (int round = 0; round < 30; ++round) {
         SCOPED_TRACE(round);
+        // Every tenth round the callback holds the worker past the close's
+        // 2000 ms after the first step, so the close times out: after it no
+        // report reaches the caller, and the worker that goes on once its
+        // callback returns never touches the freed frame.
+        const bool hang = round % 10 == 0;
         auto* frame = new std::int16_t[frame_.size()];
         std::fill(frame, frame + frame_.size(), std::int16_t{2500});
-        CalibrationJob* job = process_(0xF, nullptr, nullptr, frame);
+        sleepState_ = 0;
+        sleepAfterFirstStepMs_ = hang ? 2300 : 0;
+        CalibrationJob* job = process_(0xF, &ReportRecorder::Callback<CalibrationJob>, &recorder_, frame);
         ASSERT_NE(job, nullptr);
-        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-        if (coin(random)) abort_(job);
-        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        if (hang) {
+            ASSERT_TRUE(test_support::WaitUntil([this] { return sleepState_ >= 1; }));
+        } else {
+            std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+            if (coin(random)) abort_(job);
+            std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        }
         close_(job);
+        const std::size_t reports = recorder_.All().size();
         delete[] frame;
+        if (hang) {
+            EXPECT_EQ(recorder_.All().back().text, "WRN: Calibration closed by time-out");
+            ASSERT_TRUE(test_support::WaitUntil([this] { return sleepState_ >= 2; }));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            EXPECT_EQ(recorder_.All().size(), reports) << recorder_.Dump();
+        }
+        sleepAfterFirstStepMs_ = 0;
+        recorder_.Clear();
     }
 }
 

@@ -9,8 +9,6 @@
 #include <dlfcn.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,58 +17,17 @@
 #include "platform/text.h"
 #include "support/bind_symbol.h"
 #include "support/failing_allocations.h"
+#include "support/report_recorder.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using test_support::ReadText;
+using test_support::ReportRecorder;
 using test_support::TempDir;
 using test_support::WriteText;
 
 constexpr int W = 910, H = 688;
-
-// The acquisition's last report, and a bounded wait for the frame's end.
-class Recorder {
-public:
-    static int32_t Callback(void* record)
-    {
-        auto* acq = static_cast<AcqStatus*>(record);
-        auto* self = static_cast<Recorder*>(acq->context);
-        std::lock_guard<std::mutex> lock(self->mutex_);
-        self->kind_ = acq->kind;
-        self->text_ = acq->text;
-        if (acq->kind == KX_REPORT_ERROR || (acq->event == KX_EVENT_PROGRESS && acq->progress == 255)) self->ended_ = true;
-        self->changed_.notify_all();
-        return 0;
-    }
-    bool WaitForEnd()
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(20), [this] { return ended_; });
-    }
-    int Kind()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return kind_;
-    }
-    std::string Text()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return text_;
-    }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ended_ = false;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool ended_ = false;
-    int kind_ = -1;
-    std::string text_;
-};
 // Above every text and record the library allocates, below a frame.
 constexpr std::size_t kLargeRequest = 256 * 1024;
 
@@ -111,7 +68,7 @@ protected:
 
     TempDir dir_;
     void* handle_ = nullptr;
-    Recorder rec_;
+    ReportRecorder rec_;
 };
 
 TEST_F(AllocationFailureTest, JobsWithoutMemoryForTheirFrameAreRefusedAndTheNextOneRuns)
@@ -191,15 +148,16 @@ TEST_F(AllocationFailureTest, AReadOutWithoutMemoryForItsFrameEndsWithAnError)
     std::vector<std::int16_t> frame(static_cast<std::size_t>(W) * H);
     for (const bool fail : {true, false}) {
         SCOPED_TRACE(fail ? "without memory" : "with memory again");
-        AcqStatus* acq = connect(0, &Recorder::Callback, &rec_, frame.data(), 0);
+        AcqStatus* acq = connect(0, &ReportRecorder::Callback<AcqStatus>, &rec_, frame.data(), 0);
         ASSERT_NE(acq, nullptr);
         test_support::g_failAllocationsFrom = fail ? kLargeRequest : 0;
         ASSERT_EQ(start(acq), 1);
         ASSERT_TRUE(rec_.WaitForEnd());
         test_support::g_failAllocationsFrom = 0;
-        EXPECT_EQ(rec_.Kind(), fail ? KX_REPORT_ERROR : KX_REPORT_INFO) << rec_.Text();
+        const test_support::Report last = rec_.All().back();
+        EXPECT_EQ(last.kind, fail ? KX_REPORT_ERROR : KX_REPORT_INFO) << rec_.Dump();
         if (fail) {
-            EXPECT_EQ(rec_.Text(), "ERR: Can't read the frame: std::bad_alloc");
+            EXPECT_EQ(last.text, "ERR: Can't read the frame: std::bad_alloc");
         }
         close(acq);
         EXPECT_EQ(std::string(acq->text), "Acquisition closed");

@@ -233,6 +233,46 @@ TEST_F(ProcessingExportsTest, LifecyclesWithRandomDelaysNeverTouchAFreedImage)
     }
 }
 
+TEST_F(ProcessingExportsTest, LifecyclesWhoseClosesTimeOutNeverTouchAFreedImage)
+{
+    // Every third round the callback holds the worker past the close's
+    // 4000 ms, so the close times out; the others process, maybe abort and
+    // close at random moments. The image is freed as soon as the close returns; after it no
+    // report reaches the caller, and the worker that goes on after its
+    // callback returns touches neither the image nor the caller.
+    Load("[IP1]\nCaption=Standard\nFinC_Min=0\nFinC_Max=4095\n");
+    std::mt19937 random(9);
+    std::uniform_int_distribution<int> delay(0, 2000), coin(0, 1);
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        const bool hang = round % 3 == 0;
+        auto* image = new std::int16_t[image_.size()];
+        std::copy(image_.begin(), image_.end(), image);
+        g_hang.state = 0;
+        g_hang.onProgress = true;
+        g_hang.ms = hang ? 4300 : 0;
+        ProcessingJob* job = process_(7, &Record, nullptr, image, 1);
+        ASSERT_NE(job, nullptr);
+        if (hang) {
+            ASSERT_TRUE(WaitForHang(1));
+        } else {
+            std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+            if (coin(random)) abort_(job);
+        }
+        close_(job);
+        const std::size_t reports = g_recorder.All().size();
+        delete[] image;
+        if (hang) {
+            EXPECT_EQ(g_recorder.All().back().text, "WRN: IP closed by timeout");
+            ASSERT_TRUE(WaitForHang(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            EXPECT_EQ(g_recorder.All().size(), reports) << g_recorder.Dump();
+        }
+        g_hang.onProgress = false;
+        g_recorder.Clear();
+    }
+}
+
 TEST_F(ProcessingExportsTest, NegativeModesAndNullArgumentsAreRefused)
 {
     Load("");
