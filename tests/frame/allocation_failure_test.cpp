@@ -15,59 +15,32 @@
 
 #include "kordex.h"
 #include "platform/text.h"
-#include "support/bind_symbol.h"
 #include "support/failing_allocations.h"
 #include "support/report_recorder.h"
-#include "support/temp_dir.h"
+#include "virtual_library_fixture.h"
 
 namespace {
 
-using test_support::ReadText;
 using test_support::ReportRecorder;
-using test_support::TempDir;
-using test_support::WriteText;
 
 constexpr int W = 910, H = 688;
 // Above every text and record the library allocates, below a frame.
 constexpr std::size_t kLargeRequest = 256 * 1024;
 
-class AllocationFailureTest : public testing::Test {
+class AllocationFailureTest : public test_support::VirtualLibraryFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir_.Ok());
-        setenv("KORDEX_SENSOR_LINK", "virtual", 1);
-        setenv("KORDEX_TEST_TIME_SCALE", "0.05", 1);
-        WriteText(dir_.File("kordex.ini"),
-                  platform::Format("[Settings]\nHomeDir=%s\nFrameWidth=%d\nFrameHeight=%d\n[IP1]\nCaption=x\n"
-                                   "[IP301]\nCaption=y\n",
-                                   dir_.Path().c_str(), W, H));
-        setenv("KORDEX_INI", dir_.File("kordex.ini").c_str(), 1);
-        handle_ = dlopen(KORDEX_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle_, nullptr) << dlerror();
-        Bind<void (*)(const char*, int32_t, const char*)>("KX_LogOpen")(nullptr, 1, "memory");
+        Load(platform::Format("FrameWidth=%d\nFrameHeight=%d\n[IP1]\nCaption=x\n[IP301]\nCaption=y\n", W, H),
+             "memory");
     }
     void TearDown() override
     {
         test_support::g_failAllocationsFrom = 0;
         test_support::g_failOnOtherThreads = false;
-        if (handle_) dlclose(handle_);
-        unsetenv("KORDEX_SENSOR_LINK");
-        unsetenv("KORDEX_TEST_TIME_SCALE");
-    }
-    template <typename F>
-    F Bind(const char* name)
-    {
-        return test_support::BindSymbol<F>(handle_, name);
-    }
-    std::string Log()
-    {
-        Bind<void (*)()>("KX_LogFlush")();
-        return ReadText(dir_.File("Log/memory00.log"));
+        VirtualLibraryFixture::TearDown();
     }
 
-    TempDir dir_;
-    void* handle_ = nullptr;
     ReportRecorder rec_;
 };
 

@@ -12,52 +12,21 @@
 
 #include "kordex.h"
 #include "platform/text.h"
-#include "support/bind_symbol.h"
 #include "support/failing_threads.h"
 #include "support/report_recorder.h"
-#include "support/temp_dir.h"
+#include "virtual_library_fixture.h"
 
 namespace {
 
-using test_support::ReadText;
-using test_support::TempDir;
-using test_support::WriteText;
 
-class ThreadFailureTest : public testing::Test {
+class ThreadFailureTest : public test_support::VirtualLibraryFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir_.Ok());
-        setenv("KORDEX_SENSOR_LINK", "virtual", 1);
-        setenv("KORDEX_TEST_TIME_SCALE", "0.05", 1);
-        WriteText(dir_.File("kordex.ini"),
-                  platform::Format("[Settings]\nHomeDir=%s\nFrameWidth=40\nFrameHeight=30\n[IP1]\nCaption=x\n",
-                                   dir_.Path().c_str()));
-        setenv("KORDEX_INI", dir_.File("kordex.ini").c_str(), 1);
-        handle_ = dlopen(KORDEX_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle_, nullptr) << dlerror();
-        Bind<void (*)(const char*, int32_t, const char*)>("KX_LogOpen")(nullptr, 1, "threads");
-    }
+    void SetUp() override { Load("FrameWidth=40\nFrameHeight=30\n[IP1]\nCaption=x\n", "threads"); }
     void TearDown() override
     {
         test_support::g_failThreads = false;
-        if (handle_) dlclose(handle_);
-        unsetenv("KORDEX_SENSOR_LINK");
-        unsetenv("KORDEX_TEST_TIME_SCALE");
+        VirtualLibraryFixture::TearDown();
     }
-    template <typename F>
-    F Bind(const char* name)
-    {
-        return test_support::BindSymbol<F>(handle_, name);
-    }
-    std::string Log()
-    {
-        Bind<void (*)()>("KX_LogFlush")();
-        return ReadText(dir_.File("Log/threads00.log"));
-    }
-
-    TempDir dir_;
-    void* handle_ = nullptr;
 };
 
 TEST_F(ThreadFailureTest, AReadOutThatCannotStartIsAFailedStart)
