@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "kordex.h"
-#include "platform/text.h"
 #include "support/failing_threads.h"
 #include "support/report_recorder.h"
 #include "virtual_library_fixture.h"
