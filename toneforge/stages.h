@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/key_table.h"
 #include "toneforge.h"
 
 namespace toneforge {
@@ -22,15 +23,16 @@ namespace toneforge {
 
 inline constexpr int kParamCount = 27;
 
-// The settings key of each parameter, in record (= reading) order.
-struct ParamKey {
-    const char* key;
-    double _tagIMG_PARAM_IntraOral::*field;
-};
-extern const std::array<ParamKey, kParamCount> kParamKeys;
+// The settings key of each parameter with its meaning, in record (= reading)
+// order.
+extern const std::array<platform::KeyRow<_tagIMG_PARAM_IntraOral>, kParamCount> kParamKeys;
 
-// Reads every key of kParamKeys from `section` of `file` into `param`, with
-// the default "-1000", converted with strtod (text that is no number gives 0).
+// What a missing key reads as.
+inline constexpr const char* kMissingParamText = "-1000";
+
+// Reads every key of kParamKeys from `section` of `file` into `param` as
+// text with the default kMissingParamText, converted with strtod (text that
+// is no number gives 0).
 void ReadParameters(const char* file, const char* section, _tagIMG_PARAM_IntraOral& param);
 
 // ---- cut corners -----------------------------------------------------------

@@ -26,10 +26,11 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "calpost.h"
-#include "calpost/post_prc_params.h"
+#include "calpost/post_prc_keys.h"
 #include "platform/program_arguments.h"
 #include "platform/raw_file.h"
 #include "platform/text.h"
@@ -224,33 +225,21 @@ int RunMedianMap(const Frame& f, const std::vector<std::string>& a)
     return WriteMap(a[4], map.data(), map.size());
 }
 
-// Sets the field a mode key names; false for an unknown key.
+// Sets the field a mode key names (calpost::kPostPrcKeys, any case); false
+// for an unknown key or one of the parameters PostPrc does not read. LCON is
+// on for any value but 0.
 bool SetKey(calpost::PostPrcParams& p, std::string_view key, double value)
 {
-    struct Field {
-        const char* key;
-        double* field;
-    };
-    const Field fields[] = {
-        {"BPKS", &p.medianWindow},     {"BPAL", &p.detailFactor},       {"BPFR", &p.replacePercent},
-        {"ERCL", &p.windowLow},        {"ERCH", &p.windowHigh},         {"TBTH", &p.toneBreakX},
-        {"TBS1", &p.toneBreakY},       {"MRL", &p.pyramidLevels},       {"MRM", &p.coefficientRange},
-        {"MRP", &p.coefficientExponent}, {"MRXC", &p.coefficientKnee},  {"MRA0", &p.gains[0]},
-        {"MRA1", &p.gains[1]},         {"MRA2", &p.gains[2]},           {"MRA3", &p.gains[3]},
-        {"LCIL", &p.greyLevels},       {"LCSL", &p.clipFactor},         {"LCCRX", &p.tilesAcross},
-        {"LCCRY", &p.tilesDown},
-    };
-    for (const Field& f : fields) {
-        if (platform::EqualsNoCase(key, f.key)) {
-            *f.field = value;
-            return true;
-        }
-    }
-    if (platform::EqualsNoCase(key, "LCON")) {
-        p.localEqualisation = value != 0.0 ? 1 : 0;
-        return true;
-    }
-    return false;
+    const auto* row = platform::FindKey(calpost::kPostPrcKeys, key);
+    if (!row || calpost::IsUnusedParameter(*row)) return false;
+    platform::VisitField(*row, p, [value](auto& field) {
+        using T = std::remove_reference_t<decltype(field)>;
+        if constexpr (std::is_same_v<T, int>)
+            field = value != 0.0 ? 1 : 0;
+        else if constexpr (std::is_same_v<T, double>)
+            field = value;
+    });
+    return true;
 }
 
 int RunPostPrc(const Frame& f, const std::vector<std::string>& a)

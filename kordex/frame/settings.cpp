@@ -1,8 +1,12 @@
-// Settings: location, reading with defaults, and the write-backs.
+// Settings: the key tables, location, reading with defaults, and the
+// write-backs.
 //
-// The keys are read in a fixed order because RCCutOffR takes the RCCutOff
-// just read as its default, and the geometry is derived before the home
-// directory is resolved.
+// Each table lists its keys in the order they are written. Reading has no
+// side effects, so it goes through the same order; the only key whose read
+// depends on another is RCCutOffR (its default is the RCCutOff read before
+// it). The special cases of [Settings] stay as explicit code in LoadSettings:
+// the geometry is applied as a whole (and refused when unusable), HomeDir is
+// resolved, SensorLink is trimmed.
 #include "frame/settings.h"
 
 #include "platform/paths.h"
@@ -11,14 +15,129 @@
 namespace kordex {
 namespace {
 
-constexpr const char* kSettingsFileName = "kordex.ini";
+using platform::Field;
+using platform::Range;
+using S = LibrarySettings;
+using G = FrameGeometry;
 
-std::string ReadCapped(platform::ProfileFile& p, const char* key, const char* def, std::size_t cap)
-{
-    return platform::Truncated(p.ReadString(key, def), cap);
-}
+constexpr const char* kSettingsFileName = "kordex.ini";
+constexpr const char* kRcCutOffRKey = "RCCutOffR";
+
+// Tags of the rows that the service sheet's two partial writes store.
+enum : unsigned { kCutMarginRow = 1, kVResetAndCutOffRow = 2 };
+
+// Controls: spin boxes, combos (0..entries - 1) and check boxes (0..1) of
+// the service pages that edit the key.
+constexpr platform::KeyRow<S> kSettingsRows[] = {
+    {"ImgCutLeft", Field<&S::geometry, &G::cutLeft>(),
+     "cut margin of the delivered image, left (pixels)", Range(0, 9999), 0, kCutMarginRow},
+    {"ImgCutTop", Field<&S::geometry, &G::cutTop>(), "cut margin, top", Range(0, 9999), 0, kCutMarginRow},
+    {"ImgCutRight", Field<&S::geometry, &G::cutRight>(), "cut margin, right", Range(0, 9999), 0, kCutMarginRow},
+    {"ImgCutBottom", Field<&S::geometry, &G::cutBottom>(), "cut margin, bottom", Range(0, 9999), 0, kCutMarginRow},
+    {"SaveTempAcqFrame", Field<&S::saveTempAcqFrame>(),
+     "flag: keep the last acquired frame as $a_rawdark.raw / $a_rawbright.raw", Range(0, 1)},
+    {"SaveTempCalFrames", Field<&S::saveTempCalFrames>(),
+     "flag: write the calibration step dumps $c*.raw", Range(0, 1)},
+    {"SaveTempImgProcess", Field<&S::saveTempImgProcess>(),
+     "flag: write the processing step dumps $i*.raw", Range(0, 1)},
+    {"NumParallelThreads", Field<&S::numParallelThreads>(),
+     "threads of the row-band passes (clamped to 1..31 at use)", Range(1, 31)},
+    {"FrameWidth", Field<&S::geometry, &G::frameWidth>(),
+     "sensor line length in pixels (a geometry without image is refused)", Range(32, 99999)},
+    {"FrameHeight", Field<&S::geometry, &G::frameHeight>(), "lines per frame", Range(32, 99999)},
+    {"Rotation", Field<&S::geometry, &G::rotation>(),
+     "0 none, 1 quarter turn counter-clockwise, other values clockwise", Range(0, 2)},
+    {"Flip", Field<&S::geometry, &G::flip>(),
+     "bits: 1 mirror left-right, 2 mirror top-bottom (after the turn)", Range(0, 3)},
+    {"HomeDir", Field<&S::homeDir>(),
+     "home directory (\"~\" is $HOME); empty: the library's directory; a trailing \"/\" is added",
+     {}, kHomeDirCapacity},
+    {"MaskAutoBPMDark", Field<&S::maskAutoBPMDark>(),
+     "file mask of the dark frames of the automatic bad-pixel map", {}, kMaskCapacity},
+    {"MaskAutoBPMBright", Field<&S::maskAutoBPMBright>(),
+     "file mask of the bright frames of the automatic bad-pixel map", {}, kMaskCapacity},
+    {"ComPort", Field<&S::comPort>(), "serial console port number; 0 or less: no serial console", Range(0, 4)},
+    {"ComPortBaud", Field<&S::comPortBaud>(),
+     "serial console speed: 1 = 115200 bit/s, other values 19200 bit/s", Range(0, 1)},
+    {"ComPortDevice", Field<&S::comPortDevice>(),
+     "serial console device node (e.g. /dev/ttyUSB0); empty: /dev/ttyS<ComPort - 1>", {}, kHomeDirCapacity},
+    {"GetImagePreView", Field<&S::getImagePreView>(),
+     "flag: the service sheet's get-image uses the preview window (1) or the banner window (0)", Range(0, 1)},
+    {"VReset", Field<&S::vReset>(),
+     "sensor reset voltage in 0.01 V, kept in the range of VResetStepBase", Range(0, 500), 0, kVResetAndCutOffRow},
+    {"RCCutOff", Field<&S::rcCutOff>(),
+     "corner cut-off in pixels (45-degree corners) of the RC model", Range(0, 999), 0, kVResetAndCutOffRow},
+    {kRcCutOffRKey, Field<&S::rcCutOffR>(),
+     "second corner cut-off; default: the value of RCCutOff", Range(0, 999), 0, kVResetAndCutOffRow},
+    {"PID", Field<&S::pid>(),
+     "USB product ID of the sensor (hexadecimal text); also the detector address", {}, kPidCapacity},
+    {"Descramble", Field<&S::descramble>(),
+     "line and column order of the transport stream: 0 none, 1 PRX-APS, 2 PRX-100, 3 RC", Range(0, 3)},
+    {"VResetStepBase", Field<&S::vResetStepBase>(),
+     "VReset range: 1 200..400 step 2, 2 100..300 step 2, other 0..500 step 5", Range(0, 2)},
+    {"Bright61", Field<&S::bright61>(), "flag: also send the start request before a bright frame", Range(0, 1)},
+    {"Invert", Field<&S::invert>(), "flag: store 4095 - value for every acquired sample", Range(0, 1)},
+    {"DebugAcqDump", Field<&S::debugAcqDump>(),
+     "flag: dump the raw transport pages and log every vendor request", Range(0, 1)},
+    {"AveBrightTolerance", Field<&S::aveBrightTolerance>(),
+     "tolerance of the mean brightness when calibration points are grouped"},
+    {"IPDefaultModeNumber", Field<&S::ipDefaultModeNumber>(),
+     "processing mode used when a caller passes mode 0", Range(1, 30)},
+    {"IPProtContSmooth", Field<&S::ipProtContSmooth>(),
+     "protective contour's averaging radius, times CR2", Range(1.5, 4.0)},
+    {"IPProtContWeight", Field<&S::ipProtContWeight>(), "protective contour's weight", Range(0.25, 4.0)},
+    {"IPProtDifCtlRad", Field<&S::ipProtDifCtlRad>(),
+     "reference differential's averaging radius in pixels (difference control)", Range(0, 39)},
+    {"LogAcqFramesDownScale", Field<&S::logAcqFramesDownScale>(),
+     "down-scale step of logged acquired frames (0 or less counts as 1)", Range(1, 99)},
+    {"LogAcqFramesNumBright", Field<&S::logAcqFramesNumBright>(),
+     "logged bright frames: 0 off, N rotating generations, negative time-stamped", Range(-1, 9999)},
+    {"LogAcqFramesNumDark", Field<&S::logAcqFramesNumDark>(),
+     "logged dark frames, as LogAcqFramesNumBright", Range(-1, 9999)},
+    {"Cal_SatValue", Field<&S::calSatValue>(), "calibration saturation value", Range(0, 65535)},
+    {"Cal_RepValue", Field<&S::calRepValue>(), "calibration replacement value", Range(-1, 65535)},
+    {"Cal_Lagrange", Field<&S::calLagrange>(),
+     "flag: Lagrange interpolation between gain calibration points", Range(0, 1)},
+    {"Cal_NegPixCompensation", Field<&S::calNegPixCompensation>(),
+     "flag: negative-pixel compensation of the offset calibration", Range(0, 1)},
+    {"SensorLink", Field<&S::sensorLink>(),
+     "sensor link: usb or virtual (the simulated sensor); KORDEX_SENSOR_LINK overrides it"},
+    {"ImgProcessFlags", Field<&S::imgProcessFlags>(),
+     "stage bits of the service pages' processing runs: 1 despeckle, 2 grey-scale remap, 4 unsharp mask", Range(0, 7)},
+};
+
+using B = BadPixMapSettings;
+constexpr platform::KeyRow<B> kBadPixMapRows[] = {
+    {"Radius", Field<&B::radius>(),
+     "automatic bad-pixel map: radius of the bright frames' local mean", Range(0, 65535)},
+    {"DarkDevLo", Field<&B::darkDevLo>(),
+     "automatic bad-pixel map: dark frames' deviation below the mean", Range(0, 65535)},
+    {"DarkDevHi", Field<&B::darkDevHi>(),
+     "automatic bad-pixel map: dark frames' deviation above the mean", Range(0, 65535)},
+    {"NumSegs", Field<&B::numSegs>(), "automatic bad-pixel map: column segments of the dark frames", Range(0, 4095)},
+    {"BrightRDevLo", Field<&B::brightRDevLo>(),
+     "automatic bad-pixel map: bright frames' relative deviation below the local mean"},
+    {"BrightRDevHi", Field<&B::brightRDevHi>(),
+     "automatic bad-pixel map: bright frames' relative deviation above the local mean"},
+};
+
+using D = DeSpeckleSettings;
+constexpr platform::KeyRow<D> kDeSpeckleRows[] = {
+    {"BPM_Enable", Field<&D::bpmEnable>(), "flag: auxiliary despeckle within the bad-pixel correction", Range(0, 1)},
+    {"BPM_Threshold_2Side", Field<&D::bpmThreshold2Side>(),
+     "auxiliary despeckle: threshold for two sides", Range(1, 65535)},
+    {"BPM_Threshold_1Side", Field<&D::bpmThreshold1Side>(),
+     "auxiliary despeckle: threshold for one side", Range(1, 65535)},
+    {"LnDet_Threshold", Field<&D::lnDetThreshold>(), "standalone despeckle: threshold", Range(1, 65535)},
+    {"LnDet_Type", Field<&D::lnDetType>(),
+     "standalone despeckle: 0 rows and columns, 1 rows only, 2 columns only", Range(0, 2)},
+};
 
 }  // namespace
+
+std::span<const platform::KeyRow<LibrarySettings>> SettingsKeys() { return kSettingsRows; }
+std::span<const platform::KeyRow<BadPixMapSettings>> BadPixMapKeys() { return kBadPixMapRows; }
+std::span<const platform::KeyRow<DeSpeckleSettings>> DeSpeckleKeys() { return kDeSpeckleRows; }
 
 std::string ResolveHomeDir(std::string_view stored)
 {
@@ -40,157 +159,56 @@ LibrarySettings LoadSettings(platform::ProfileFile& p, const std::string& librar
 {
     LibrarySettings s;
     p.SetSection("Settings");
-    s.saveTempAcqFrame = p.ReadInt("SaveTempAcqFrame", 0);
-    s.saveTempCalFrames = p.ReadInt("SaveTempCalFrames", 0);
-    s.saveTempImgProcess = p.ReadInt("SaveTempImgProcess", 0);
-    s.numParallelThreads = p.ReadInt("NumParallelThreads", 2);
+    for (const auto& row : kSettingsRows) {
+        // RCCutOffR's default is the RCCutOff just read (its row comes later).
+        if (std::string_view(row.key) == kRcCutOffRKey) s.rcCutOffR = s.rcCutOff;
+        platform::ReadKey(p, row, s);
+    }
 
-    FrameGeometry g;  // the defaults: 910 x 688, no cuts, Rotation 1, Flip 1
-    g.frameWidth = p.ReadInt("FrameWidth", g.frameWidth);
-    g.frameHeight = p.ReadInt("FrameHeight", g.frameHeight);
-    g.cutLeft = p.ReadInt("ImgCutLeft", 0);
-    g.cutTop = p.ReadInt("ImgCutTop", 0);
-    g.cutRight = p.ReadInt("ImgCutRight", 0);
-    g.cutBottom = p.ReadInt("ImgCutBottom", 0);
-    g.rotation = p.ReadInt("Rotation", 1);
-    g.flip = p.ReadInt("Flip", 1);
-    std::string problem;
+    // The geometry keys were read as stored into s.geometry. They become the
+    // geometry only as a whole and only when they leave a usable image;
+    // otherwise the default geometry stays, with a warning.
+    const FrameGeometry stored = s.geometry;
+    s.geometry = FrameGeometry{};
     DeriveGeometry(s.geometry);
-    if (!ApplyGeometry(s.geometry, g, &problem) && warnings)
+    std::string problem;
+    if (!ApplyGeometry(s.geometry, stored, &problem) && warnings)
         *warnings += "WRN: settings geometry refused, defaults kept: " + problem + "\n";
 
-    std::string home = p.ReadString("HomeDir", kDefaultHomeDir);
-    if (home.empty()) home = libraryDir.empty() ? "." : libraryDir;
-    s.homeDir = ResolveHomeDir(home);
+    // An empty HomeDir is the library's directory; the stored text is cut to
+    // its capacity and always ends in "/".
+    if (s.homeDir.empty()) s.homeDir = libraryDir.empty() ? "." : libraryDir;
+    s.homeDir = ResolveHomeDir(s.homeDir);
 
-    s.maskAutoBPMDark = ReadCapped(p, "MaskAutoBPMDark", "dark", kMaskCapacity);
-    s.maskAutoBPMBright = ReadCapped(p, "MaskAutoBPMBright", "A??_?????", kMaskCapacity);
-    s.comPort = p.ReadInt("ComPort", 0);
-    s.comPortBaud = p.ReadInt("ComPortBaud", 0);
-    s.comPortDevice = ReadCapped(p, "ComPortDevice", "", kHomeDirCapacity);
-    s.getImagePreView = p.ReadInt("GetImagePreView", 1);
-    s.pid = ReadCapped(p, "PID", "2001", kPidCapacity);
-    s.vReset = p.ReadInt("VReset", 330);
-    s.descramble = p.ReadInt("Descramble", 1);
-    s.vResetStepBase = p.ReadInt("VResetStepBase", 1);
-    s.bright61 = p.ReadInt("Bright61", 0);
-    s.invert = p.ReadInt("Invert", 1);
-    s.debugAcqDump = p.ReadInt("DebugAcqDump", 0);
-    s.rcCutOff = p.ReadInt("RCCutOff", 140);
-    s.rcCutOffR = p.ReadInt("RCCutOffR", s.rcCutOff);
-    s.aveBrightTolerance = p.ReadInt("AveBrightTolerance", 350);
-    s.ipDefaultModeNumber = p.ReadInt("IPDefaultModeNumber", 1);
-    s.ipProtContSmooth = p.ReadReal("IPProtContSmooth", 2.0);
-    s.ipProtContWeight = p.ReadReal("IPProtContWeight", 1.0);
-    s.ipProtDifCtlRad = p.ReadInt("IPProtDifCtlRad", 5);
-    s.logAcqFramesDownScale = p.ReadInt("LogAcqFramesDownScale", 1);
-    s.logAcqFramesNumBright = p.ReadInt("LogAcqFramesNumBright", 0);
-    s.logAcqFramesNumDark = p.ReadInt("LogAcqFramesNumDark", 0);
-    s.calSatValue = p.ReadInt("Cal_SatValue", 65535);
-    s.calRepValue = p.ReadInt("Cal_RepValue", 65535);
-    s.calLagrange = p.ReadInt("Cal_Lagrange", 0);
-    s.calNegPixCompensation = p.ReadInt("Cal_NegPixCompensation", 0);
-    s.sensorLink = std::string(platform::Trim(p.ReadString("SensorLink", "usb")));
-    s.imgProcessFlags = p.ReadInt("ImgProcessFlags", 7);
+    // "virtual" is compared without the blanks a backslash may have kept.
+    s.sensorLink = std::string(platform::Trim(s.sensorLink));
 
     p.SetSection("BadPixMap");
-    BadPixMapSettings& b = s.badPixMap;
-    b.radius = p.ReadInt("Radius", 30);
-    b.darkDevLo = p.ReadInt("DarkDevLo", 500);
-    b.darkDevHi = p.ReadInt("DarkDevHi", 500);
-    b.numSegs = p.ReadInt("NumSegs", 0);
-    b.brightRDevLo = p.ReadReal("BrightRDevLo", 0.15);
-    b.brightRDevHi = p.ReadReal("BrightRDevHi", 0.15);
-
+    platform::ReadKeys(p, kBadPixMapRows, s.badPixMap);
     p.SetSection("DeSpeckle");
-    DeSpeckleSettings& d = s.deSpeckle;
-    d.bpmEnable = p.ReadInt("BPM_Enable", 0);
-    d.bpmThreshold2Side = p.ReadInt("BPM_Threshold_2Side", 350);
-    d.bpmThreshold1Side = p.ReadInt("BPM_Threshold_1Side", 450);
-    d.lnDetThreshold = p.ReadInt("LnDet_Threshold", 250);
-    d.lnDetType = p.ReadInt("LnDet_Type", 2);
+    platform::ReadKeys(p, kDeSpeckleRows, s.deSpeckle);
     return s;
 }
 
 void WriteSettings(platform::ProfileFile& p, const LibrarySettings& s)
 {
-    const FrameGeometry& g = s.geometry;
     p.SetSection("Settings");
-    p.WriteInt("ImgCutLeft", g.cutLeft);
-    p.WriteInt("ImgCutTop", g.cutTop);
-    p.WriteInt("ImgCutRight", g.cutRight);
-    p.WriteInt("ImgCutBottom", g.cutBottom);
-    p.WriteInt("SaveTempAcqFrame", s.saveTempAcqFrame);
-    p.WriteInt("SaveTempCalFrames", s.saveTempCalFrames);
-    p.WriteInt("SaveTempImgProcess", s.saveTempImgProcess);
-    p.WriteInt("NumParallelThreads", s.numParallelThreads);
-    p.WriteInt("FrameWidth", g.frameWidth);
-    p.WriteInt("FrameHeight", g.frameHeight);
-    p.WriteInt("Rotation", g.rotation);
-    p.WriteInt("Flip", g.flip);
-    p.WriteString("HomeDir", s.homeDir);
-    p.WriteString("MaskAutoBPMDark", s.maskAutoBPMDark);
-    p.WriteString("MaskAutoBPMBright", s.maskAutoBPMBright);
-    p.WriteInt("ComPort", s.comPort);
-    p.WriteInt("ComPortBaud", s.comPortBaud);
-    p.WriteString("ComPortDevice", s.comPortDevice);
-    p.WriteInt("GetImagePreView", s.getImagePreView);
-    p.WriteInt("VReset", s.vReset);
-    p.WriteInt("RCCutOff", s.rcCutOff);
-    p.WriteInt("RCCutOffR", s.rcCutOffR);
-    p.WriteString("PID", s.pid);
-    p.WriteInt("Descramble", s.descramble);
-    p.WriteInt("VResetStepBase", s.vResetStepBase);
-    p.WriteInt("Bright61", s.bright61);
-    p.WriteInt("Invert", s.invert);
-    p.WriteInt("DebugAcqDump", s.debugAcqDump);
-    p.WriteInt("AveBrightTolerance", s.aveBrightTolerance);
-    p.WriteInt("IPDefaultModeNumber", s.ipDefaultModeNumber);
-    p.WriteReal("IPProtContSmooth", s.ipProtContSmooth);
-    p.WriteReal("IPProtContWeight", s.ipProtContWeight);
-    p.WriteInt("IPProtDifCtlRad", s.ipProtDifCtlRad);
-    p.WriteInt("LogAcqFramesDownScale", s.logAcqFramesDownScale);
-    p.WriteInt("LogAcqFramesNumBright", s.logAcqFramesNumBright);
-    p.WriteInt("LogAcqFramesNumDark", s.logAcqFramesNumDark);
-    p.WriteInt("Cal_SatValue", s.calSatValue);
-    p.WriteInt("Cal_RepValue", s.calRepValue);
-    p.WriteInt("Cal_Lagrange", s.calLagrange);
-    p.WriteInt("Cal_NegPixCompensation", s.calNegPixCompensation);
-    p.WriteString("SensorLink", s.sensorLink);
-    p.WriteInt("ImgProcessFlags", s.imgProcessFlags);
-
+    platform::WriteKeys(p, kSettingsRows, s);
     p.SetSection("BadPixMap");
-    const BadPixMapSettings& b = s.badPixMap;
-    p.WriteInt("Radius", b.radius);
-    p.WriteInt("DarkDevLo", b.darkDevLo);
-    p.WriteInt("DarkDevHi", b.darkDevHi);
-    p.WriteInt("NumSegs", b.numSegs);
-    p.WriteReal("BrightRDevLo", b.brightRDevLo);
-    p.WriteReal("BrightRDevHi", b.brightRDevHi);
-
+    platform::WriteKeys(p, kBadPixMapRows, s.badPixMap);
     p.SetSection("DeSpeckle");
-    const DeSpeckleSettings& d = s.deSpeckle;
-    p.WriteInt("BPM_Enable", d.bpmEnable);
-    p.WriteInt("BPM_Threshold_2Side", d.bpmThreshold2Side);
-    p.WriteInt("BPM_Threshold_1Side", d.bpmThreshold1Side);
-    p.WriteInt("LnDet_Threshold", d.lnDetThreshold);
-    p.WriteInt("LnDet_Type", d.lnDetType);
+    platform::WriteKeys(p, kDeSpeckleRows, s.deSpeckle);
 }
 
 void WriteCutMargins(platform::ProfileFile& p, const LibrarySettings& s)
 {
     p.SetSection("Settings");
-    p.WriteInt("ImgCutLeft", s.geometry.cutLeft);
-    p.WriteInt("ImgCutTop", s.geometry.cutTop);
-    p.WriteInt("ImgCutRight", s.geometry.cutRight);
-    p.WriteInt("ImgCutBottom", s.geometry.cutBottom);
+    platform::WriteKeys(p, kSettingsRows, s, kCutMarginRow);
 }
 
 void WriteVResetAndCutOffs(platform::ProfileFile& p, const LibrarySettings& s)
 {
-    p.WriteInt("VReset", s.vReset);
-    p.WriteInt("RCCutOff", s.rcCutOff);
-    p.WriteInt("RCCutOffR", s.rcCutOffR);
+    platform::WriteKeys(p, kSettingsRows, s, kVResetAndCutOffRow);
 }
 
 std::string HomePath(const LibrarySettings& s)

@@ -2,12 +2,18 @@
 // [DeSpeckle] of kordex.ini, read once when the library loads and written
 // back at unload only when the service sheet has set the settings-changed
 // flag. Reading never writes.
+//
+// The records' member initialisers are the defaults; the key tables
+// (SettingsKeys() and the two below) name each key once, with its field,
+// control range and meaning, for reading, writing and docs/settings.md.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "frame/frame_geometry.h"
+#include "platform/key_table.h"
 #include "platform/profile_file.h"
 
 namespace kordex {
@@ -86,6 +92,14 @@ struct LibrarySettings {
     int settingsChanged = 0;
 };
 
+// The key tables of [Settings], [BadPixMap] and [DeSpeckle], in the order
+// the keys are written (a key missing from the file is appended, so this is
+// the order of a new file). The geometry keys fill LibrarySettings::geometry
+// as stored; LoadSettings then applies them (see there).
+std::span<const platform::KeyRow<LibrarySettings>> SettingsKeys();
+std::span<const platform::KeyRow<BadPixMapSettings>> BadPixMapKeys();
+std::span<const platform::KeyRow<DeSpeckleSettings>> DeSpeckleKeys();
+
 // The settings file of the library at libraryPath: $KORDEX_INI when set and
 // not empty; else "kordex.ini" in the library's directory when it exists
 // (any case); else in the parent directory when it exists there; else the
@@ -95,7 +109,8 @@ std::string LocateSettingsFile(const std::string& libraryPath, const char* envir
 // Reads every key (missing keys take their defaults) and leaves the accessor
 // on [DeSpeckle]. libraryDir is the home directory when HomeDir is empty.
 // A stored geometry that leaves no usable image is replaced by the default
-// one; *warnings receives one line per such refusal.
+// one; *warnings receives one line per such refusal. RCCutOffR defaults to
+// the RCCutOff read; SensorLink is trimmed.
 LibrarySettings LoadSettings(platform::ProfileFile& profile, const std::string& libraryDir,
                              std::string* warnings);
 

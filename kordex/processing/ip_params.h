@@ -15,9 +15,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "platform/key_table.h"
 #include "platform/profile_file.h"
 
 namespace kordex {
@@ -102,6 +104,11 @@ std::string FormatStepLine(const UsmStep& step);
 // Integers beyond the int range are limited to it; non-finite floats are
 // ignored (the field keeps its value, and parsing goes on).
 void ParseStepLine(const std::string& line, UsmStep& step);
+
+// The stored keys of IpParams in reading and writing order (the member
+// initialisers are the defaults; USM_NumSteps last). The step lines "USM%d"
+// and "Caption" are not rows: they are read and written below.
+std::span<const platform::KeyRow<IpParams>> ModeKeys();
 
 // Fills params with the defaults and then every key of the mode's section of
 // profile (which is left on that section). Missing keys keep their defaults

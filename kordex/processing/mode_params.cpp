@@ -1,7 +1,10 @@
 // Reading and writing a standard processing mode's section, and its caption.
 //
-// The keys are read in the order they are written. Reals are stored as floats
-// (the record's precision), so "%f" on write and a general parse on read.
+// The keys come from one table, read in the order they are written. Reals
+// are stored as floats (the record's precision), so "%f" on write and a
+// general parse on read. The step count and the step lines are the explicit
+// part: the count is limited to the lines the file offers, the lines are
+// parsed field by field.
 #include "processing/ip_params.h"
 
 #include <cctype>
@@ -16,12 +19,50 @@
 namespace kordex {
 namespace {
 
-void ReadFloat(platform::ProfileFile& p, const char* key, float& value)
-{
-    const double read = p.ReadReal(key, value);
-    const float f = static_cast<float>(read);
-    if (std::isfinite(f)) value = f;
-}
+using platform::Field;
+using platform::Range;
+using P = IpParams;
+
+// Ranges: the controls of the processing-mode editor.
+constexpr platform::KeyRow<P> kModeRows[] = {
+    {"DespeckleThreshold", Field<&P::despeckleThreshold>(),
+     "despeckle pass threshold; negative = off", Range(-1, 32767)},
+    {"DespeckleNumPasses", Field<&P::despeckleNumPasses>(), "number of despeckle passes", Range(1, 99)},
+    {"Despeckle5x5Threshold ", Field<&P::despeckle5x5Threshold>(),
+     "threshold of the 5x5 despeckle; negative = off (the key is written with a trailing blank)", Range(-1, 32767)},
+    {"C3oMin", Field<&P::c3oMin>(), "grey curve: lowest output", Range(-32767, 32767)},
+    {"C3oAir", Field<&P::c3oAir>(), "grey curve: output level of air", Range(-32767, 32767)},
+    {"C3oWat", Field<&P::c3oWat>(), "grey curve: output level of soft tissue", Range(-32767, 32767)},
+    {"C3oBon", Field<&P::c3oBon>(), "grey curve: output level of bone", Range(-32767, 32767)},
+    {"C3oMax", Field<&P::c3oMax>(), "grey curve: highest output", Range(-32767, 32767)},
+    {"C3oMax0", Field<&P::c3oMax0>(), "flag: input 0 maps exactly to C3oMax (\"Exact max\")", Range(0, 1)},
+    {"C3iAir", Field<&P::c3iAir>(), "grey curve: input level of air", Range(-32767, 32767)},
+    {"C3iWat", Field<&P::c3iWat>(), "grey curve: input level of soft tissue", Range(-32767, 32767)},
+    {"C3iBon", Field<&P::c3iBon>(), "grey curve: input level of bone", Range(-32767, 32767)},
+    {"C3iAirPerc", Field<&P::c3iAirPerc>(), "histogram percentile that gives the air point when C3iPerc is on"},
+    {"C3iWatPerc", Field<&P::c3iWatPerc>(), "percentile of the water point"},
+    {"C3iBonPerc", Field<&P::c3iBonPerc>(), "percentile of the bone point"},
+    {"C3iPerc", Field<&P::c3iPerc>(), "flag: the three input points come from the image histogram", Range(0, 1)},
+    {"IInv_Enable", Field<&P::iInvEnable>(), "flag: plain inversion instead of the three-point curve", Range(0, 1)},
+    {"IInv_Min", Field<&P::iInvMin>(),
+     "remap rescale: low end (IInv_Min = IInv_Max = 0: no rescale)", Range(-32767, 32767)},
+    {"IInv_Max", Field<&P::iInvMax>(), "remap rescale: high end", Range(-32767, 32767)},
+    {"IInv_AniSmoooth", Field<&P::iInvAniSmooth>(),
+     "strength of the anisotropic smoothing after the curve; 0 = off (the key has three o)", Range(-200, 200)},
+    {"IInv_CutDark", Field<&P::iInvCutDark>(), "per cent of pixels cut at the dark end after the curve"},
+    {"IInv_CutBright", Field<&P::iInvCutBright>(), "per cent of pixels cut at the bright end after the curve"},
+    {"FinC_Min", Field<&P::finCMin>(), "final output range: low end", Range(-32767, 32767)},
+    {"FinC_Max", Field<&P::finCMax>(), "final output range: high end", Range(-32767, 32767)},
+    {"FinC_BrushUpR", Field<&P::finCBrushUpR>(), "radius of the final brush-up filter; 0 = off", Range(0, 99)},
+    {"FinC_CutDark", Field<&P::finCCutDark>(), "per cent cut at the dark end before the final rescale"},
+    {"FinC_CutBright", Field<&P::finCCutBright>(), "per cent cut at the bright end before the final rescale"},
+    {"MedianShiftFactor", Field<&P::medianShiftFactor>(), "strength of the median shift; 0 = off", Range(-100, 100)},
+    {"HistEquThreshold", Field<&P::histEquThreshold>(),
+     "histogram equalisation strength; 0 or less = off", Range(0, 999)},
+    {"SegmentCoeff", Field<&P::segmentCoeff>(), "coefficient of the estimated segmentation; 0 = off"},
+    {"USM_NumSteps", Field<&P::numSteps>(),
+     "unsharp-mask steps in use: the lines USM0 ... (limited to 0..20)", Range(0, kMaxUsmSteps)},
+};
 
 std::string StepKey(int k)
 {
@@ -83,42 +124,16 @@ void ParseStepLine(const std::string& line, UsmStep& step)
         if (!ParseFloat(s, *field)) return;
 }
 
+std::span<const platform::KeyRow<IpParams>> ModeKeys()
+{
+    return kModeRows;
+}
+
 void ReadModeParams(platform::ProfileFile& p, int mode, IpParams& params)
 {
     params = IpParams{};
     p.SetSection(ModeSection(mode));
-    auto readInt = [&p](const char* key, int& value) { value = p.ReadInt(key, value); };
-    readInt("DespeckleThreshold", params.despeckleThreshold);
-    readInt("DespeckleNumPasses", params.despeckleNumPasses);
-    readInt("Despeckle5x5Threshold ", params.despeckle5x5Threshold);
-    readInt("C3oMin", params.c3oMin);
-    readInt("C3oAir", params.c3oAir);
-    readInt("C3oWat", params.c3oWat);
-    readInt("C3oBon", params.c3oBon);
-    readInt("C3oMax", params.c3oMax);
-    readInt("C3oMax0", params.c3oMax0);
-    readInt("C3iAir", params.c3iAir);
-    readInt("C3iWat", params.c3iWat);
-    readInt("C3iBon", params.c3iBon);
-    ReadFloat(p, "C3iAirPerc", params.c3iAirPerc);
-    ReadFloat(p, "C3iWatPerc", params.c3iWatPerc);
-    ReadFloat(p, "C3iBonPerc", params.c3iBonPerc);
-    readInt("C3iPerc", params.c3iPerc);
-    readInt("IInv_Enable", params.iInvEnable);
-    readInt("IInv_Min", params.iInvMin);
-    readInt("IInv_Max", params.iInvMax);
-    readInt("IInv_AniSmoooth", params.iInvAniSmooth);
-    ReadFloat(p, "IInv_CutDark", params.iInvCutDark);
-    ReadFloat(p, "IInv_CutBright", params.iInvCutBright);
-    readInt("FinC_Min", params.finCMin);
-    readInt("FinC_Max", params.finCMax);
-    readInt("FinC_BrushUpR", params.finCBrushUpR);
-    ReadFloat(p, "FinC_CutDark", params.finCCutDark);
-    ReadFloat(p, "FinC_CutBright", params.finCCutBright);
-    readInt("MedianShiftFactor", params.medianShiftFactor);
-    readInt("HistEquThreshold", params.histEquThreshold);
-    ReadFloat(p, "SegmentCoeff", params.segmentCoeff);
-    readInt("USM_NumSteps", params.numSteps);
+    platform::ReadKeys(p, kModeRows, params);
     params.numSteps = platform::ClampInt(params.numSteps, 0, kMaxUsmSteps);
     for (int k = 0; k < params.numSteps; ++k) {
         UsmStep& step = params.steps[static_cast<std::size_t>(k)];
@@ -130,39 +145,11 @@ void ReadModeParams(platform::ProfileFile& p, int mode, IpParams& params)
 void WriteModeParams(platform::ProfileFile& p, int mode, const IpParams& params)
 {
     p.SetSection(ModeSection(mode));
-    auto real = [&p](const char* key, float value) { p.WriteReal(key, static_cast<double>(value)); };
-    p.WriteInt("DespeckleThreshold", params.despeckleThreshold);
-    p.WriteInt("DespeckleNumPasses", params.despeckleNumPasses);
-    p.WriteInt("Despeckle5x5Threshold ", params.despeckle5x5Threshold);
-    p.WriteInt("C3oMin", params.c3oMin);
-    p.WriteInt("C3oAir", params.c3oAir);
-    p.WriteInt("C3oWat", params.c3oWat);
-    p.WriteInt("C3oBon", params.c3oBon);
-    p.WriteInt("C3oMax", params.c3oMax);
-    p.WriteInt("C3oMax0", params.c3oMax0);
-    p.WriteInt("C3iAir", params.c3iAir);
-    p.WriteInt("C3iWat", params.c3iWat);
-    p.WriteInt("C3iBon", params.c3iBon);
-    real("C3iAirPerc", params.c3iAirPerc);
-    real("C3iWatPerc", params.c3iWatPerc);
-    real("C3iBonPerc", params.c3iBonPerc);
-    p.WriteInt("C3iPerc", params.c3iPerc);
-    p.WriteInt("IInv_Enable", params.iInvEnable);
-    p.WriteInt("IInv_Min", params.iInvMin);
-    p.WriteInt("IInv_Max", params.iInvMax);
-    p.WriteInt("IInv_AniSmoooth", params.iInvAniSmooth);
-    real("IInv_CutDark", params.iInvCutDark);
-    real("IInv_CutBright", params.iInvCutBright);
-    p.WriteInt("FinC_Min", params.finCMin);
-    p.WriteInt("FinC_Max", params.finCMax);
-    p.WriteInt("FinC_BrushUpR", params.finCBrushUpR);
-    real("FinC_CutDark", params.finCCutDark);
-    real("FinC_CutBright", params.finCCutBright);
-    p.WriteInt("MedianShiftFactor", params.medianShiftFactor);
-    p.WriteInt("HistEquThreshold", params.histEquThreshold);
-    real("SegmentCoeff", params.segmentCoeff);
-    const int count = platform::ClampInt(params.numSteps, 0, kMaxUsmSteps);
-    p.WriteInt("USM_NumSteps", count);
+    // The table's last row, USM_NumSteps, is stored limited to the lines the
+    // file offers.
+    IpParams stored = params;
+    const int count = stored.numSteps = platform::ClampInt(params.numSteps, 0, kMaxUsmSteps);
+    platform::WriteKeys(p, kModeRows, stored);
     for (int k = 0; k < count; ++k) p.WriteString(StepKey(k), FormatStepLine(params.steps[static_cast<std::size_t>(k)]));
     // An empty text is stored as a lone backslash, which reads back as absent.
     for (int k = count; k < kMaxUsmSteps; ++k)

@@ -3,8 +3,12 @@
 
 #include <sys/stat.h>
 
+#include <set>
+#include <string>
+
 #include "frame/settings.h"
 #include "platform/paths.h"
+#include "support/key_table_checks.h"
 #include "support/temp_dir.h"
 
 namespace kordex {
@@ -157,6 +161,37 @@ TEST(SettingsTest, PartialWritesTouchOnlyTheirKeys)
     EXPECT_EQ(check.ReadInt("VReset", 0), 250);
     EXPECT_EQ(check.ReadInt("RCCutOffR", 0), 140);
     EXPECT_EQ(check.ReadString("FrameWidth", "missing"), "missing");
+}
+
+TEST(SettingsTest, KeyTablesAreSound)
+{
+    std::set<std::string> settings, badPixMap, deSpeckle;
+    test_support::ExpectSoundKeyTable(SettingsKeys(), LibrarySettings{}, &settings);
+    test_support::ExpectSoundKeyTable(BadPixMapKeys(), BadPixMapSettings{}, &badPixMap);
+    test_support::ExpectSoundKeyTable(DeSpeckleKeys(), DeSpeckleSettings{}, &deSpeckle);
+    EXPECT_EQ(settings.size(), 42u);
+    EXPECT_EQ(badPixMap.size(), 6u);
+    EXPECT_EQ(deSpeckle.size(), 5u);
+}
+
+TEST(SettingsTest, NewFileHoldsTheKeysInTableOrder)
+{
+    TempDir dir;
+    platform::ProfileFile p(dir.File("kordex.ini"));
+    WriteSettings(p, LoadSettings(p, "/lib/", nullptr));
+    std::string expected = "[Settings]\n";
+    const LibrarySettings defaults;
+    for (const auto& row : SettingsKeys()) {
+        std::string value = platform::ValueText(row, defaults);
+        if (value.front() == '"') value = value.substr(1, value.size() - 2);
+        if (platform::TypeOf(row) == platform::KeyType::kReal) value = platform::Format("%f", std::stod(value));
+        if (value.empty()) value = "\\";
+        expected += std::string(row.key) + "=" + value + "\n";
+    }
+    const std::string text = ReadText(dir.File("kordex.ini"));
+    EXPECT_EQ(text.substr(0, expected.size()), expected);
+    EXPECT_NE(text.find("\n[BadPixMap]\nRadius=30\n"), std::string::npos);
+    EXPECT_NE(text.find("\n[DeSpeckle]\nBPM_Enable=0\n"), std::string::npos);
 }
 
 }  // namespace

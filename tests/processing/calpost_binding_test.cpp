@@ -52,13 +52,20 @@ TEST(CalpostParamsRead, MissingKeysKeepTheDefaults)
     TempDir dir;
     platform::ProfileFile profile = test_support::ProfileOnSection(dir.File("k.ini"), "[IP401]\nCaption=c\n", "IP401");
     CalpostParams read;
-    read.bpks = -1;  // a value no key sets: the reader must leave it
+    read.post.medianWindow = -1;  // a value no key sets: the reader must leave it ("BPKS")
     kordex::auxiliary::ReadCalpostParams(profile, read);
-    const CalpostParams d;
-    EXPECT_TRUE(read.bpType == 2 && read.lcon == 1 && read.bpks == -1);
-    EXPECT_TRUE(d.bpks == 5.0 && d.bpal == 7.0 && d.bpfr == 15.0 && d.ercl == 0.002 && d.erch == 0.005);
-    EXPECT_TRUE(d.mrl == 4.0 && d.mrxc == 0.25 && d.mra1 == 3.0 && d.aumr3 == 240.0 && d.nral == 0.2);
-    EXPECT_TRUE(d.lcil == 1024.0 && d.lcsl == 1.3 && d.alsks == 21.0 && d.alsal == 0.0005 && d.alal == 0.0);
+    const calpost::PostPrcParams d = CalpostParams{}.post;
+    const double* u = d.unused22to31;
+    const double* v = d.unused37to43;
+    EXPECT_TRUE(read.bpType == 2 && read.post.localEqualisation == 1 && read.post.medianWindow == -1);
+    // BPKS BPAL BPFR ERCL ERCH
+    EXPECT_TRUE(d.medianWindow == 5.0 && d.detailFactor == 7.0 && d.replacePercent == 15.0 && d.windowLow == 0.002 &&
+                d.windowHigh == 0.005);
+    // MRL MRXC MRA1 AUMR3 NRAL
+    EXPECT_TRUE(d.pyramidLevels == 4.0 && d.coefficientKnee == 0.25 && d.gains[1] == 3.0 && u[6] == 240.0 &&
+                u[9] == 0.2);
+    // LCIL LCSL ALSKS ALSAL ALAL
+    EXPECT_TRUE(d.greyLevels == 1024.0 && d.clipFactor == 1.3 && v[3] == 21.0 && v[4] == 0.0005 && v[6] == 0.0);
 }
 
 class CalpostBinding : public testing::Test {
@@ -126,7 +133,7 @@ TEST_F(CalpostBinding, NullResultIsTheInternalFault)
 {
     StageFixture f(6, 4);
     CalpostParams p;
-    p.bpal = -1;  // the stand-in's detail factor: negative returns null
+    p.post.detailFactor = -1;  // the stand-in's detail factor ("BPAL"): negative returns null
     std::string error;
     EXPECT_EQ(kordex::auxiliary::RunCalpost(f.ctx, p, path_, &error), -1);
     EXPECT_EQ(error, "Aux IP internal fault");

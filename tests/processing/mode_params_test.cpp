@@ -2,12 +2,17 @@
 // caption and its view kind, and the mode-list operations.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "calpost/post_prc_keys.h"
 #include "platform/profile_file.h"
+#include "processing/auxiliary/calpost_binding.h"
+#include "processing/auxiliary/internal_chain.h"
 #include "processing/ip_params.h"
 #include "processing/mode_list.h"
+#include "support/key_table_checks.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -140,6 +145,19 @@ TEST_F(ModeFileTest, CaptionOrUnnamed)
     EXPECT_EQ(kordex::ModeCaption(profile_, 1), "Frontal incisors");
     EXPECT_EQ(kordex::ModeCaption(profile_, 2), "Unnamed IP mode");
     EXPECT_EQ(kordex::ModeCaption(profile_, 9), "Unnamed IP mode");
+}
+
+TEST(ModeKeyTables, EachKindOfModeHasSoundKeys)
+{
+    namespace aux = kordex::auxiliary;
+    std::set<std::string> standard, internal, calpostKeys;
+    test_support::ExpectSoundKeyTable(kordex::ModeKeys(), IpParams{}, &standard);
+    test_support::ExpectSoundKeyTable(aux::AuxChainKeys(), aux::AuxChainParams{}, &internal);
+    test_support::ExpectSoundKeyTable(aux::CalpostModeKeys(), aux::CalpostParams{}, &calpostKeys);
+    test_support::ExpectSoundKeyTable(calpost::kPostPrcKeys, calpost::PostPrcParams{}, &calpostKeys);
+    EXPECT_EQ(standard.size(), 31u);
+    EXPECT_EQ(internal.size(), 17u);
+    EXPECT_EQ(calpostKeys.size(), 38u);  // BP_Type and parameters 7..43
 }
 
 TEST(ViewKind, FromCaptionInTheOrderFrontalMolarFrontMol)

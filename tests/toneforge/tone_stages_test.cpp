@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "stages.h"
+#include "support/key_table_checks.h"
 #include "support/synthetic_image.h"
 
 namespace toneforge {
@@ -171,6 +174,18 @@ TEST(ToneforgeFinalStage, DarkestPixelGetsTheLowestLevel)
     AdjustBrightContrastGammaSigmoid(broken.data(), 8, 8, p, out2.data());
     for (std::uint16_t v : out2)
         ASSERT_LE(v, 4095);
+}
+
+TEST(ParameterKeys, OneSoundRowPerFieldInRecordOrder)
+{
+    std::set<std::string> keys;
+    test_support::ExpectSoundKeyTable(kParamKeys, _tagIMG_PARAM_IntraOral{}, &keys);
+    _tagIMG_PARAM_IntraOral record{};
+    const double* first = &record.m_ABCGS_cH;
+    for (std::size_t k = 0; k < kParamKeys.size(); ++k)
+        platform::VisitField(kParamKeys[k], record, [&](auto& field) {
+            EXPECT_EQ(static_cast<const void*>(&field), static_cast<const void*>(first + k)) << kParamKeys[k].key;
+        });
 }
 
 }  // namespace

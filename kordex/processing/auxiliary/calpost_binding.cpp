@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "calpost.h"
+#include "calpost/post_prc_keys.h"
 #include "platform/dynamic_library.h"
 #include "platform/paths.h"
 #include "frame/message_table.h"
@@ -22,7 +23,6 @@
 namespace kordex::auxiliary {
 namespace {
 
-using PostPrcFunction = decltype(&PostPrc);
 using CalpostFreeFunction = decltype(&CalpostFree);
 
 template <typename F>
@@ -35,34 +35,22 @@ F SymbolAs(const platform::DynamicLibrary& library, const char* name)
     return f;
 }
 
-// The real-valued keys and their fields, in the order of PostPrc's
-// parameters 7..31 and 33..43.
-struct RealKey {
-    const char* key;
-    double CalpostParams::*field;
-};
-constexpr RealKey kRealKeys[] = {
-    {"BPKS", &CalpostParams::bpks},   {"BPAL", &CalpostParams::bpal},   {"BPFR", &CalpostParams::bpfr},
-    {"ERCL", &CalpostParams::ercl},   {"ERCH", &CalpostParams::erch},   {"TBTH", &CalpostParams::tbth},
-    {"TBS1", &CalpostParams::tbs1},   {"MRL", &CalpostParams::mrl},     {"MRM", &CalpostParams::mrm},
-    {"MRP", &CalpostParams::mrp},     {"MRXC", &CalpostParams::mrxc},   {"MRA0", &CalpostParams::mra0},
-    {"MRA1", &CalpostParams::mra1},   {"MRA2", &CalpostParams::mra2},   {"MRA3", &CalpostParams::mra3},
-    {"AUMKS", &CalpostParams::aumks}, {"AUMAL", &CalpostParams::aumal}, {"AUMR1", &CalpostParams::aumr1},
-    {"AUMG1", &CalpostParams::aumg1}, {"AUMR2", &CalpostParams::aumr2}, {"AUMG2", &CalpostParams::aumg2},
-    {"AUMR3", &CalpostParams::aumr3}, {"AUMG3", &CalpostParams::aumg3}, {"NRKS", &CalpostParams::nrks},
-    {"NRAL", &CalpostParams::nral},   {"LCIL", &CalpostParams::lcil},   {"LCSL", &CalpostParams::lcsl},
-    {"LCCRX", &CalpostParams::lccrx}, {"LCCRY", &CalpostParams::lccry}, {"ALCL", &CalpostParams::alcl},
-    {"ALCH", &CalpostParams::alch},   {"ALS1", &CalpostParams::als1},   {"ALSKS", &CalpostParams::alsks},
-    {"ALSAL", &CalpostParams::alsal}, {"ALGA", &CalpostParams::alga},   {"ALAL", &CalpostParams::alal},
+constexpr platform::KeyRow<CalpostParams> kCalpostModeRows[] = {
+    {"BP_Type", platform::Field<&CalpostParams::bpType>(),
+     "passed as max(BP_Type, 2) in parameter 4, which PostPrc does not use"},
 };
 
 }  // namespace
 
+std::span<const platform::KeyRow<CalpostParams>> CalpostModeKeys()
+{
+    return kCalpostModeRows;
+}
+
 void ReadCalpostParams(platform::ProfileFile& p, CalpostParams& c)
 {
-    c.bpType = p.ReadInt("BP_Type", c.bpType);
-    c.lcon = p.ReadInt("LCON", c.lcon);
-    for (const RealKey& k : kRealKeys) c.*k.field = p.ReadReal(k.key, c.*k.field);
+    platform::ReadKeys(p, kCalpostModeRows, c);
+    platform::ReadKeys(p, calpost::kPostPrcKeys, c.post);
 }
 
 std::string LocateCalpost(const std::string& libraryDir, const std::string& homeDir, const std::string& fileName)
@@ -81,7 +69,7 @@ StageResult RunCalpost(const StageContext& ctx, const CalpostParams& c, const st
         *error = FormatMessage(ctx.messages, kMsgAuxCantLoad, libraryPath.c_str());
         return kStageFailed;
     }
-    const auto postPrc = SymbolAs<PostPrcFunction>(library, kCalpostProcedure);
+    const auto postPrc = SymbolAs<calpost::PostPrcFunction>(library, kCalpostProcedure);
     if (!postPrc) {
         *error = FormatMessage(ctx.messages, kMsgAuxNoProcedure, kCalpostProcedure);
         return kStageFailed;  // the library unloads with `library`
@@ -92,15 +80,8 @@ StageResult RunCalpost(const StageContext& ctx, const CalpostParams& c, const st
     BorderBrushUp(ctx, 4);
     ctx.Dump("1normal.raw", ctx.image);
 
-    const int w = ctx.width, h = ctx.height;
-    std::uint16_t* result = postPrc(reinterpret_cast<const std::uint16_t*>(ctx.image), w, h,
-                                    c.bpType > 2 ? c.bpType : 2, nullptr, nullptr,
-                                    c.bpks, c.bpal, c.bpfr, c.ercl, c.erch, c.tbth, c.tbs1,
-                                    c.mrl, c.mrm, c.mrp, c.mrxc, c.mra0, c.mra1, c.mra2, c.mra3,
-                                    c.aumks, c.aumal, c.aumr1, c.aumg1, c.aumr2, c.aumg2, c.aumr3, c.aumg3,
-                                    c.nrks, c.nral, c.lcon,
-                                    c.lcil, c.lcsl, c.lccrx, c.lccry,
-                                    c.alcl, c.alch, c.als1, c.alsks, c.alsal, c.alga, c.alal);
+    std::uint16_t* result = calpost::CallPostPrc(postPrc, reinterpret_cast<const std::uint16_t*>(ctx.image), ctx.width,
+                                                 ctx.height, c.post, c.bpType > 2 ? c.bpType : 2);
     if (!result) {
         *error = MessageText(ctx.messages, kMsgAuxFault);
         return kStageFailed;

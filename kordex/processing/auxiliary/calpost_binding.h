@@ -2,9 +2,12 @@
 // PostPrc, loaded at run time from libcalpost.so for each job.
 #pragma once
 
+#include <span>
 #include <string>
 
+#include "calpost/post_prc_params.h"
 #include "frame/stage_result.h"
+#include "platform/key_table.h"
 #include "platform/profile_file.h"
 #include "processing/stage_context.h"
 
@@ -14,22 +17,16 @@ namespace kordex::auxiliary {
 inline constexpr const char* kCalpostFile = "libcalpost.so";
 inline constexpr const char* kCalpostProcedure = "PostPrc";
 
-// The parameters Kordex passes to PostPrc (keys in upper case, as in the
-// settings section), with their defaults. Ints where marked, doubles else.
+// The parameters Kordex passes to PostPrc: Calpost's own record, whose keys
+// are calpost::kPostPrcKeys, and BP_Type, which only Kordex reads.
 struct CalpostParams {
-    int bpType = 2;  // "BP_Type" (int)
-    double bpks = 5.0, bpal = 7.0, bpfr = 15.0;
-    double ercl = 0.002, erch = 0.005;
-    double tbth = 0.2, tbs1 = 0.05;
-    double mrl = 4.0, mrm = 1.0, mrp = 0.5, mrxc = 0.25;
-    double mra0 = 2.0, mra1 = 3.0, mra2 = 1.0, mra3 = 1.0;
-    double aumks = 5.0, aumal = 0.0005;
-    double aumr1 = 0.0, aumg1 = 2.0, aumr2 = 100.0, aumg2 = 2.5, aumr3 = 240.0, aumg3 = 2.5;
-    double nrks = 3.0, nral = 0.2;
-    int lcon = 1;  // "LCON" (int)
-    double lcil = 1024.0, lcsl = 1.3, lccrx = 3.0, lccry = 3.0;
-    double alcl = 0.01, alch = 0.01, als1 = 0.06, alsks = 21.0, alsal = 0.0005, alga = 0.0, alal = 0.0;
+    int bpType = 2;  // parameter 4 gets max(BP_Type, 2); PostPrc ignores it
+    calpost::PostPrcParams post;
 };
+
+// Kordex's own key of a Calpost mode's section (BP_Type); the others are
+// calpost::kPostPrcKeys, applied to CalpostParams::post.
+std::span<const platform::KeyRow<CalpostParams>> CalpostModeKeys();
 
 // Reads the keys from the current section of profile; missing keys keep
 // their defaults and nothing is written.

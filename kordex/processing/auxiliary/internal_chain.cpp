@@ -18,11 +18,29 @@
 namespace kordex::auxiliary {
 namespace {
 
-void ReadFloat(platform::ProfileFile& p, const char* key, float& value)
-{
-    const float f = static_cast<float>(p.ReadReal(key, value));
-    if (std::isfinite(f)) value = f;
-}
+using platform::Field;
+using A = AuxChainParams;
+
+constexpr platform::KeyRow<A> kAuxChainRows[] = {
+    {"HistTrunkDark0", Field<&A::histTrunkDark0>(), "first truncation: dark per cent"},
+    {"HistTrunkLight0", Field<&A::histTrunkLight0>(), "first truncation: light per cent"},
+    {"DespeckleThreshold", Field<&A::despeckleThreshold>(), "5x5 despeckle threshold; 0 or less = off"},
+    {"MedianShift", Field<&A::medianShift>(),
+     "median shift factor weighted by the molar estimate; 0 = off, negative = fixed factor"},
+    {"DirSmoohRad", Field<&A::dirSmoothRad>(), "directional smoothing radius, up to 11; 0 = off (the key lacks a t)"},
+    {"DirSmoothWeight", Field<&A::dirSmoothWeight>(), "directional smoothing weight; 0 = off"},
+    {"AFUMaskR1", Field<&A::afuMaskR1>(), "adaptive unsharp mask: contour radius; 0 or less = off"},
+    {"AFUMaskR3", Field<&A::afuMaskR3>(), "adaptive unsharp mask: first blur radius; 0 or less = off"},
+    {"AFUMaskR4", Field<&A::afuMaskR4>(), "adaptive unsharp mask: second blur radius"},
+    {"AFUMaskW3", Field<&A::afuMaskW3>(), "adaptive unsharp mask: first weight; 0 or less = off"},
+    {"AFUMaskW4", Field<&A::afuMaskW4>(), "adaptive unsharp mask: second weight; 0 or less: no second blur"},
+    {"HistEqThreshold", Field<&A::histEqThreshold>(), "histogram equalisation strength; 0 or less = off"},
+    {"UnsharpMaskRadius", Field<&A::unsharpMaskRadius>(), "plain unsharp mask radius; 0 or less = off"},
+    {"UnsharpMaskWeight", Field<&A::unsharpMaskWeight>(), "plain unsharp mask weight; 0 or less = off"},
+    {"HistTrunkDark", Field<&A::histTrunkDark>(), "final truncation: dark per cent"},
+    {"HistTrunkLight", Field<&A::histTrunkLight>(), "final truncation: light per cent"},
+    {"Gamma", Field<&A::gamma>(), "gamma in per cent above 1; 0 = off"},
+};
 
 // Closes the statistics file on every way out of the chain.
 struct StatisticsFile {
@@ -35,25 +53,14 @@ struct StatisticsFile {
 
 }  // namespace
 
+std::span<const platform::KeyRow<AuxChainParams>> AuxChainKeys()
+{
+    return kAuxChainRows;
+}
+
 void ReadAuxChainParams(platform::ProfileFile& p, AuxChainParams& a)
 {
-    ReadFloat(p, "HistTrunkDark0", a.histTrunkDark0);
-    ReadFloat(p, "HistTrunkLight0", a.histTrunkLight0);
-    a.despeckleThreshold = p.ReadInt("DespeckleThreshold", a.despeckleThreshold);
-    a.medianShift = p.ReadInt("MedianShift", a.medianShift);
-    a.dirSmoothRad = p.ReadInt("DirSmoohRad", a.dirSmoothRad);
-    a.dirSmoothWeight = p.ReadInt("DirSmoothWeight", a.dirSmoothWeight);
-    a.afuMaskR1 = p.ReadInt("AFUMaskR1", a.afuMaskR1);
-    a.afuMaskR3 = p.ReadInt("AFUMaskR3", a.afuMaskR3);
-    a.afuMaskR4 = p.ReadInt("AFUMaskR4", a.afuMaskR4);
-    ReadFloat(p, "AFUMaskW3", a.afuMaskW3);
-    ReadFloat(p, "AFUMaskW4", a.afuMaskW4);
-    a.histEqThreshold = p.ReadInt("HistEqThreshold", a.histEqThreshold);
-    a.unsharpMaskRadius = p.ReadInt("UnsharpMaskRadius", a.unsharpMaskRadius);
-    ReadFloat(p, "UnsharpMaskWeight", a.unsharpMaskWeight);
-    ReadFloat(p, "HistTrunkDark", a.histTrunkDark);
-    ReadFloat(p, "HistTrunkLight", a.histTrunkLight);
-    a.gamma = p.ReadInt("Gamma", a.gamma);
+    platform::ReadKeys(p, kAuxChainRows, a);
 }
 
 StageResult FinalRescale(const StageContext& ctx)

@@ -12,37 +12,44 @@
 #pragma once
 
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "frame/stage_result.h"
+#include "platform/key_table.h"
 #include "platform/profile_file.h"
 #include "processing/stage_context.h"
 
 namespace kordex::auxiliary {
 
-// The chain's parameters with their defaults; keys in quotes.
+// The chain's parameters; the member initialisers are the defaults, and
+// AuxChainKeys() names each one's key and meaning.
 struct AuxChainParams {
-    float histTrunkDark0 = 0.5f;      // "HistTrunkDark0": first truncation, dark per cent
-    float histTrunkLight0 = 0.0001f;  // "HistTrunkLight0": first truncation, light per cent
-    int despeckleThreshold = 15;      // "DespeckleThreshold": 0 or less = off
-    int medianShift = 15;             // "MedianShift": 0 off, negative = fixed factor
-    int dirSmoothRad = 4;             // "DirSmoohRad" (sic): 0 = off
-    int dirSmoothWeight = 20;         // "DirSmoothWeight": 0 = off
-    int afuMaskR1 = 7;                // "AFUMaskR1": adaptive unsharp, contour radius
-    int afuMaskR3 = 5;                // "AFUMaskR3": first blur radius
-    int afuMaskR4 = 50;               // "AFUMaskR4": second blur radius
-    float afuMaskW3 = 2.5f;           // "AFUMaskW3": first weight
-    float afuMaskW4 = 0.5f;           // "AFUMaskW4": second weight
-    int histEqThreshold = 80;         // "HistEqThreshold": equalisation strength, 0 = off
-    int unsharpMaskRadius = 150;      // "UnsharpMaskRadius"
-    float unsharpMaskWeight = 0.25f;  // "UnsharpMaskWeight"
-    float histTrunkDark = 0.5f;       // "HistTrunkDark": final truncation, dark per cent
-    float histTrunkLight = 0.001f;    // "HistTrunkLight": final truncation, light per cent
-    int gamma = 0;                    // "Gamma": per cent above 1, 0 = off
+    float histTrunkDark0 = 0.5f;
+    float histTrunkLight0 = 0.0001f;
+    int despeckleThreshold = 15;
+    int medianShift = 15;
+    int dirSmoothRad = 4;
+    int dirSmoothWeight = 20;
+    int afuMaskR1 = 7;
+    int afuMaskR3 = 5;
+    int afuMaskR4 = 50;
+    float afuMaskW3 = 2.5f;
+    float afuMaskW4 = 0.5f;
+    int histEqThreshold = 80;
+    int unsharpMaskRadius = 150;
+    float unsharpMaskWeight = 0.25f;
+    float histTrunkDark = 0.5f;
+    float histTrunkLight = 0.001f;
+    int gamma = 0;
 };
 
+// The keys of the mode section (modes 300..399), in reading order.
+std::span<const platform::KeyRow<AuxChainParams>> AuxChainKeys();
+
 // Reads the keys from the current section of profile (floats through the
-// real reader). Missing keys keep the defaults; nothing is written.
+// real reader; a value not finite as a float keeps the default). Missing
+// keys keep the defaults; nothing is written.
 void ReadAuxChainParams(platform::ProfileFile& profile, AuxChainParams& params);
 
 // The largest directional smoothing radius: the sector table holds 50
