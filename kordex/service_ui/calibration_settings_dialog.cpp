@@ -22,10 +22,10 @@ CalibrationSettingsDialog::CalibrationSettingsDialog(Library& library, QWidget* 
     auto* layout = new QVBoxLayout(this);
     auto* group = new QGroupBox(QStringLiteral("Saturation/Replacement"), this);
     auto* row = new QHBoxLayout(group);
-    saturation_ = MakeSpin(group, "saturation", kSaturationRange,
-                           Limited(log, "Cal_SatValue", s.calSatValue, kSaturationRange));
-    replacement_ = MakeSpin(group, "replacement", kReplacementRange,
-                            Limited(log, "Cal_RepValue", s.calRepValue, kReplacementRange));
+    saturation_ = MakeSpin(group, "saturation", SettingRange("Cal_SatValue"),
+                           Limited(log, "Cal_SatValue", s.calSatValue, SettingRange("Cal_SatValue")));
+    replacement_ = MakeSpin(group, "replacement", SettingRange("Cal_RepValue"),
+                            Limited(log, "Cal_RepValue", s.calRepValue, SettingRange("Cal_RepValue")));
     row->addWidget(saturation_, 1);
     row->addWidget(new QLabel(QStringLiteral("=>"), group));
     row->addWidget(replacement_, 1);

@@ -1,5 +1,5 @@
-// The ranges of the service tools' numeric controls, in one place: the
-// spin boxes take their limits from here, and a value read from the
+// The ranges of the service tools' numeric controls: the spin boxes take
+// their limits from here (the settings' from the settings key table), and a value read from the
 // settings file is limited to the same range before a control shows it, so
 // a value the control could not hold never reaches the settings unnoticed.
 #pragma once
@@ -26,16 +26,11 @@ inline constexpr IntRange kOperationCodeRange{0, 3};
 inline constexpr IntRange kAuxImageSideRange{16, 65535};
 // Check boxes and two-way choices stored as 0/1.
 inline constexpr IntRange kFlagRange{0, 1};
-// Acquired-frames logging.
-inline constexpr IntRange kDownScaleRange{1, 99};
-inline constexpr IntRange kKeepFramesRange{-1, 9999};
-// Calibration settings.
-inline constexpr IntRange kSaturationRange{0, 65535};
-inline constexpr IntRange kReplacementRange{-1, 65535};
-// Detector settings.
-inline constexpr IntRange kRcCutOffRange{0, 999};
-inline constexpr IntRange kDescrambleRange{0, 3};
-inline constexpr IntRange kVResetStepBaseRange{0, 2};
+
+// The range of the control of a [Settings] key: the one its row in the
+// settings key table gives, so the dialogs and the table never disagree.
+// A key without a row or a range: the whole int range.
+IntRange SettingRange(std::string_view key);
 
 // value limited to range. A value outside it is logged, when log is given,
 // as "WRN: <key>=<value> out of range <min>..<max>, <limited> used".

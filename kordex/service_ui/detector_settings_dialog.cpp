@@ -59,8 +59,8 @@ DetectorSettingsDialog::DetectorSettingsDialog(Library& library, QWidget* parent
     auto* cutOffRow = new QHBoxLayout;
     auto* cutOffLabel = new QLabel(QStringLiteral("CutOff pix 45 deg"), this);
     auto* cutOffRLabel = new QLabel(QStringLiteral("R"), this);
-    rcCutOff_ = MakeSpin(this, "rcCutOff", kRcCutOffRange, 0);
-    rcCutOffR_ = MakeSpin(this, "rcCutOffR", kRcCutOffRange, 0);
+    rcCutOff_ = MakeSpin(this, "rcCutOff", SettingRange("RCCutOff"), 0);
+    rcCutOffR_ = MakeSpin(this, "rcCutOffR", SettingRange("RCCutOff"), 0);
     cutOffRow->addWidget(cutOffLabel);
     cutOffRow->addWidget(rcCutOff_, 1);
     cutOffRow->addWidget(cutOffRLabel);
@@ -75,11 +75,11 @@ DetectorSettingsDialog::DetectorSettingsDialog(Library& library, QWidget* parent
     const LibrarySettings& s = library.settings;
     Log* log = &library.log;
     DetectorSettings values = DetectorSettingsOf(s);
-    Limited(log, "Descramble", s.descramble, kDescrambleRange);
-    Limited(log, "VResetStepBase", s.vResetStepBase, kVResetStepBaseRange);
+    Limited(log, "Descramble", s.descramble, SettingRange("Descramble"));
+    Limited(log, "VResetStepBase", s.vResetStepBase, SettingRange("VResetStepBase"));
     Limited(log, "VReset", s.vReset, VResetRange(values.vResetStepBase));
-    values.rcCutOff = Limited(log, "RCCutOff", values.rcCutOff, kRcCutOffRange);
-    values.rcCutOffR = Limited(log, "RCCutOffR", values.rcCutOffR, kRcCutOffRange);
+    values.rcCutOff = Limited(log, "RCCutOff", values.rcCutOff, SettingRange("RCCutOff"));
+    values.rcCutOffR = Limited(log, "RCCutOffR", values.rcCutOffR, SettingRange("RCCutOff"));
     Show(values);
 
     connect(descramble_, &QComboBox::currentIndexChanged, this, [this] { DescrambleChanged(); });

@@ -11,7 +11,7 @@ namespace {
 // takes every value but 1 and 2 as entry 0.
 int EntryOf(int stepBase)
 {
-    return kVResetStepBaseRange.Holds(stepBase) ? stepBase : 0;
+    return SettingRange("VResetStepBase").Holds(stepBase) ? stepBase : 0;
 }
 
 // Floor division for a positive divisor.
@@ -56,7 +56,7 @@ DetectorSettings DetectorSettingsOf(const LibrarySettings& s)
 {
     DetectorSettings d;
     d.pid = s.pid;
-    d.descramble = kDescrambleRange.Limit(s.descramble);
+    d.descramble = SettingRange("Descramble").Limit(s.descramble);
     d.vResetStepBase = EntryOf(s.vResetStepBase);
     d.vReset = s.vReset;
     d.bright61 = s.bright61 != 0;
@@ -70,14 +70,14 @@ DetectorSettings DetectorSettingsOf(const LibrarySettings& s)
 void ApplyDetectorSettings(const DetectorSettings& d, LibrarySettings& s)
 {
     s.pid = platform::Truncated(d.pid, kPidCapacity);
-    s.descramble = kDescrambleRange.Limit(d.descramble);
+    s.descramble = SettingRange("Descramble").Limit(d.descramble);
     s.vResetStepBase = EntryOf(d.vResetStepBase);
     s.vReset = LimitVReset(d.vReset, s.vResetStepBase);
     s.bright61 = d.bright61 ? 1 : 0;
     s.invert = d.invert ? 1 : 0;
     s.debugAcqDump = d.debugAcqDump ? 1 : 0;
-    s.rcCutOff = kRcCutOffRange.Limit(d.rcCutOff);
-    s.rcCutOffR = kRcCutOffRange.Limit(d.rcCutOffR);
+    s.rcCutOff = SettingRange("RCCutOff").Limit(d.rcCutOff);
+    s.rcCutOffR = SettingRange("RCCutOff").Limit(d.rcCutOffR);
 }
 
 }  // namespace kordex::service_ui

@@ -20,12 +20,12 @@ LoggingSettingsDialog::LoggingSettingsDialog(Library& library, QWidget* parent)
     Log* log = &library.log;
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    downScale_ = MakeSpin(this, "downScale", kDownScaleRange,
-                          Limited(log, "LogAcqFramesDownScale", s.logAcqFramesDownScale, kDownScaleRange));
-    numBright_ = MakeSpin(this, "numBright", kKeepFramesRange,
-                          Limited(log, "LogAcqFramesNumBright", s.logAcqFramesNumBright, kKeepFramesRange));
-    numDark_ = MakeSpin(this, "numDark", kKeepFramesRange,
-                        Limited(log, "LogAcqFramesNumDark", s.logAcqFramesNumDark, kKeepFramesRange));
+    downScale_ = MakeSpin(this, "downScale", SettingRange("LogAcqFramesDownScale"),
+                          Limited(log, "LogAcqFramesDownScale", s.logAcqFramesDownScale, SettingRange("LogAcqFramesDownScale")));
+    numBright_ = MakeSpin(this, "numBright", SettingRange("LogAcqFramesNumBright"),
+                          Limited(log, "LogAcqFramesNumBright", s.logAcqFramesNumBright, SettingRange("LogAcqFramesNumBright")));
+    numDark_ = MakeSpin(this, "numDark", SettingRange("LogAcqFramesNumDark"),
+                        Limited(log, "LogAcqFramesNumDark", s.logAcqFramesNumDark, SettingRange("LogAcqFramesNumDark")));
     dimension_ = new QLineEdit(this);
     dimension_->setObjectName(QStringLiteral("dimension"));
     dimension_->setReadOnly(true);

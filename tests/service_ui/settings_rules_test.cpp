@@ -96,11 +96,11 @@ TEST(ControlRanges, OutOfRangeValuesAreLimitedWithAWarning)
 {
     UiLogList list;
     Log log(&list);
-    EXPECT_EQ(Limited(&log, "RCCutOff", 140, kRcCutOffRange), 140);
+    EXPECT_EQ(Limited(&log, "RCCutOff", 140, SettingRange("RCCutOff")), 140);
     EXPECT_TRUE(list.Backlog().empty());
-    EXPECT_EQ(Limited(&log, "RCCutOff", 1500, kRcCutOffRange), 999);
-    EXPECT_EQ(Limited(&log, "LogAcqFramesNumDark", -9, kKeepFramesRange), -1);
-    EXPECT_EQ(Limited(nullptr, "Cal_SatValue", 70000, kSaturationRange), 65535);
+    EXPECT_EQ(Limited(&log, "RCCutOff", 1500, SettingRange("RCCutOff")), 999);
+    EXPECT_EQ(Limited(&log, "LogAcqFramesNumDark", -9, SettingRange("LogAcqFramesNumDark")), -1);
+    EXPECT_EQ(Limited(nullptr, "Cal_SatValue", 70000, SettingRange("Cal_SatValue")), 65535);
     const auto lines = list.Backlog();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "WRN: RCCutOff=1500 out of range 0..999, 999 used");
