@@ -8,15 +8,15 @@
 
 #include <dlfcn.h>
 
-#include <chrono>
+#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "kordex.h"
 #include "platform/text.h"
 #include "support/failing_allocations.h"
 #include "support/report_recorder.h"
+#include "support/wait_until.h"
 #include "virtual_library_fixture.h"
 
 namespace {
@@ -78,11 +78,9 @@ TEST_F(AllocationFailureTest, AWorkerWithoutMemoryEndsItsJobWithAnError)
     auto closeCalibration = Bind<void (*)(CalibrationJob*)>("KXC_Close");
     auto process = Bind<ProcessingJob* (*)(int32_t, KX_Callback, void*, int16_t*, int32_t)>("KXIP_Process");
     auto closeProcessing = Bind<void (*)(ProcessingJob*)>("KXIP_Close");
-    auto running = [](const volatile int32_t* word) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (*word != 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return *word;
+    // The worker's last act is the running word 0, after its last report.
+    auto ended = [](std::int32_t& word) {
+        return test_support::WaitUntil([&word] { return std::atomic_ref<std::int32_t>(word).load() == 0; });
     };
     std::vector<std::int16_t> frame(static_cast<std::size_t>(W) * H, 1000);
     test_support::g_failOnOtherThreads = true;
@@ -91,7 +89,7 @@ TEST_F(AllocationFailureTest, AWorkerWithoutMemoryEndsItsJobWithAnError)
     // internal auxiliary chain need their working images.
     CalibrationJob* job = calibrate(0x0F, nullptr, nullptr, frame.data());
     ASSERT_NE(job, nullptr);
-    EXPECT_EQ(running(&job->runningWord), 0);
+    ASSERT_TRUE(ended(job->runningWord));
     EXPECT_EQ(job->kind, KX_REPORT_ERROR);
     EXPECT_EQ(std::string(job->text), "Calibration failed: std::bad_alloc");
     closeCalibration(job);
@@ -103,7 +101,7 @@ TEST_F(AllocationFailureTest, AWorkerWithoutMemoryEndsItsJobWithAnError)
         SCOPED_TRACE(c.mode);
         ProcessingJob* ip = process(7, nullptr, nullptr, frame.data(), c.mode);
         ASSERT_NE(ip, nullptr);
-        EXPECT_EQ(running(&ip->runningState), 0);
+        ASSERT_TRUE(ended(ip->runningState));
         EXPECT_EQ(ip->kind, KX_REPORT_ERROR);
         EXPECT_EQ(ip->code, KX_EVENT_ERROR);
         EXPECT_EQ(std::string(ip->text), c.text);
