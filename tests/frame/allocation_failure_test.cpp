@@ -46,27 +46,9 @@ protected:
 
 TEST_F(AllocationFailureTest, JobsWithoutMemoryForTheirFrameAreRefusedAndTheNextOneRuns)
 {
-    auto calibrate = Bind<CalibrationJob* (*)(uint32_t, KX_Callback, void*, int16_t*)>("KXC_Process");
-    auto closeCalibration = Bind<void (*)(CalibrationJob*)>("KXC_Close");
-    auto process = Bind<ProcessingJob* (*)(int32_t, KX_Callback, void*, int16_t*, int32_t)>("KXIP_Process");
-    auto closeProcessing = Bind<void (*)(ProcessingJob*)>("KXIP_Close");
-    std::vector<std::int16_t> frame(static_cast<std::size_t>(W) * H, 1000);
-
-    test_support::g_failAllocationsFrom = kLargeRequest;
-    EXPECT_EQ(calibrate(0, nullptr, nullptr, frame.data()), nullptr);
-    EXPECT_EQ(process(0, nullptr, nullptr, frame.data(), 1), nullptr);
-    EXPECT_EQ(process(0, nullptr, nullptr, frame.data(), 301), nullptr);
-    test_support::g_failAllocationsFrom = 0;
-    const std::string log = Log();
-    EXPECT_NE(log.find("ERR: Can't start calibration: std::bad_alloc"), std::string::npos) << log;
-    EXPECT_NE(log.find("ERR: Can't start image processing: std::bad_alloc"), std::string::npos) << log;
-
-    CalibrationJob* job = calibrate(0, nullptr, nullptr, frame.data());
-    ASSERT_NE(job, nullptr);
-    closeCalibration(job);
-    ProcessingJob* ip = process(0, nullptr, nullptr, frame.data(), 1);
-    ASSERT_NE(ip, nullptr);
-    closeProcessing(ip);
+    ExpectJobsRefusedThenNextRun(
+        [](bool fail) { test_support::g_failAllocationsFrom = fail ? kLargeRequest : 0; },
+        static_cast<std::size_t>(W) * H, {1, 301}, "std::bad_alloc");
 }
 
 TEST_F(AllocationFailureTest, AWorkerWithoutMemoryEndsItsJobWithAnError)

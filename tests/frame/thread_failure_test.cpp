@@ -48,25 +48,7 @@ TEST_F(ThreadFailureTest, AReadOutThatCannotStartIsAFailedStart)
 
 TEST_F(ThreadFailureTest, JobsThatCannotStartAreRefusedAndTheNextOneRuns)
 {
-    auto calibrate = Bind<CalibrationJob* (*)(uint32_t, KX_Callback, void*, int16_t*)>("KXC_Process");
-    auto closeCalibration = Bind<void (*)(CalibrationJob*)>("KXC_Close");
-    auto process = Bind<ProcessingJob* (*)(int32_t, KX_Callback, void*, int16_t*, int32_t)>("KXIP_Process");
-    auto closeProcessing = Bind<void (*)(ProcessingJob*)>("KXIP_Close");
-    std::vector<std::int16_t> frame(40 * 30, 1000);
-    test_support::g_failThreads = true;
-    EXPECT_EQ(calibrate(0, nullptr, nullptr, frame.data()), nullptr);
-    EXPECT_EQ(process(0, nullptr, nullptr, frame.data(), 1), nullptr);
-    test_support::g_failThreads = false;
-    const std::string log = Log();
-    EXPECT_NE(log.find("ERR: Can't start calibration: "), std::string::npos) << log;
-    EXPECT_NE(log.find("ERR: Can't start image processing: "), std::string::npos) << log;
-
-    CalibrationJob* job = calibrate(0, nullptr, nullptr, frame.data());
-    ASSERT_NE(job, nullptr);
-    closeCalibration(job);
-    ProcessingJob* ip = process(0, nullptr, nullptr, frame.data(), 1);
-    ASSERT_NE(ip, nullptr);
-    closeProcessing(ip);
+    ExpectJobsRefusedThenNextRun([](bool fail) { test_support::g_failThreads = fail; }, 40 * 30, {1}, "");
 }
 
 }  // namespace

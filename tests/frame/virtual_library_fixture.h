@@ -8,7 +8,9 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "kordex.h"
 #include "support/bind_symbol.h"
@@ -49,6 +51,34 @@ protected:
     {
         Bind<void (*)()>("KX_LogFlush")();
         return ReadText(dir_.File("Log/" + logName_ + "00.log"));
+    }
+
+    // While fault(true) holds, a calibration job and a processing job of
+    // every mode in modes are refused (NULL) on a frame of pixels samples,
+    // and the log says "Can't start calibration: <why>" and "Can't start
+    // image processing: <why>"; after fault(false) the next two jobs run.
+    void ExpectJobsRefusedThenNextRun(const std::function<void(bool)>& fault, std::size_t pixels,
+                                      const std::vector<int>& modes, const std::string& why)
+    {
+        auto calibrate = Bind<CalibrationJob* (*)(uint32_t, KX_Callback, void*, int16_t*)>("KXC_Process");
+        auto closeCalibration = Bind<void (*)(CalibrationJob*)>("KXC_Close");
+        auto process = Bind<ProcessingJob* (*)(int32_t, KX_Callback, void*, int16_t*, int32_t)>("KXIP_Process");
+        auto closeProcessing = Bind<void (*)(ProcessingJob*)>("KXIP_Close");
+        std::vector<std::int16_t> frame(pixels, 1000);
+        fault(true);
+        EXPECT_EQ(calibrate(0, nullptr, nullptr, frame.data()), nullptr);
+        for (const int mode : modes) EXPECT_EQ(process(0, nullptr, nullptr, frame.data(), mode), nullptr) << mode;
+        fault(false);
+        const std::string log = Log();
+        EXPECT_NE(log.find("ERR: Can't start calibration: " + why), std::string::npos) << log;
+        EXPECT_NE(log.find("ERR: Can't start image processing: " + why), std::string::npos) << log;
+
+        CalibrationJob* job = calibrate(0, nullptr, nullptr, frame.data());
+        ASSERT_NE(job, nullptr);
+        closeCalibration(job);
+        ProcessingJob* ip = process(0, nullptr, nullptr, frame.data(), modes.front());
+        ASSERT_NE(ip, nullptr);
+        closeProcessing(ip);
     }
 
     TempDir dir_;
